@@ -1,0 +1,79 @@
+#include "platform/application.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "platform/dialogs.h"
+
+TApplication Application;
+
+TApplication::TApplication() : TComponent(nullptr), Title(TitleFromProgramFile(ProgramFilePath())) {}
+
+TApplication::~TApplication() {
+  Forms.clear();
+  MainForm = nullptr;
+}
+
+void TApplication::UseWidgetSet(std::unique_ptr<TWidgetSet> WidgetSet) {
+  Forms.clear();
+  MainForm = nullptr;
+  Widgets = std::move(WidgetSet);
+}
+
+TWidgetSet& TApplication::WidgetSet() {
+  if (!Widgets) throw std::logic_error("The application has no widget set: call Initialize first");
+  return *Widgets;
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> Form, const TFormDescription& Description,
+                           const TFormBindings& Bindings) {
+  TForm& Added = *Form;
+  Forms.push_back(std::move(Form));
+  if (!MainForm) MainForm = &Added;
+  Added.Load(Description, Bindings);
+}
+
+void TApplication::Run() {
+  if (MainForm) WidgetSet().Run(MainForm->Peer());
+  Forms.clear();
+  MainForm = nullptr;
+  Widgets.reset();
+}
+
+int TApplication::MessageBox(const std::string& Text, const std::string& Caption, int Flags) {
+  return WidgetSet().MessageBox(Text, Caption, Flags);
+}
+
+void TApplication::HandleException() noexcept {
+  std::string Message;
+  try {
+    throw;
+  } catch (const std::exception& E) {
+    Message = E.what();
+  } catch (...) {
+    Message = "An unknown error occurred";
+  }
+  try {
+    WidgetSet().ShowError(Title, ErrorBoxText(std::move(Message)));
+  } catch (...) {
+    // Nothing is left to tell the user with; the window must go on working all the same.
+  }
+}
+
+void ShowMessage(const std::string& Text) { Application.WidgetSet().ShowMessage(Application.Title, Text); }
+
+std::string TitleFromProgramFile(std::string_view ProgramFile) {
+  const auto Slash = ProgramFile.find_last_of("/\\");
+  if (Slash != std::string_view::npos) ProgramFile.remove_prefix(Slash + 1);
+  ProgramFile = ProgramFile.substr(0, ProgramFile.find('.'));
+  std::string Title(ProgramFile);
+  for (std::size_t i = 1; i < Title.size(); ++i) {
+    if (Title[i] >= 'A' && Title[i] <= 'Z') Title[i] = static_cast<char>(Title[i] - 'A' + 'a');
+  }
+  return Title;
+}
+
+std::string ErrorBoxText(std::string Message) {
+  if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.') Message += '.';
+  return Message;
+}

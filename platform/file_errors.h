@@ -1,0 +1,14 @@
+// Message texts of file errors, shared by every system's file layer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// "<Action> "<path>". <description>", with every trailing character of code 32 or below and
+// every trailing full stop cut from the system's description, so the error box can add its own.
+std::string FileErrorMessage(std::string_view Action, std::string_view FullPath,
+                             std::string_view SystemDescription);
+
+// What the user is told when another program holds the file: the same words on every system.
+inline constexpr std::string_view FileInUseDescription =
+    "The process cannot access the file because it is being used by another process";

@@ -1,0 +1,45 @@
+// A form as data: the window's properties and its controls, the way a streamed form resource
+// describes them. Every realisation builds its native window from this, so nothing here
+// belongs to one toolkit. Sizes and positions are pixels at PixelsPerInch.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+// Window frames. A dialog frame: caption bar and close box, no minimise, maximise or sizing.
+enum TFormBorderStyle { bsDialog };
+
+// System colours, resolved by the realisation to the desktop's current scheme.
+enum TColor { clBtnFace, clWindowText };
+
+enum TControlKind { ckButton, ckListBox };
+
+struct TFontDescription {
+  std::string_view Name;
+  int Height;  // negative: the character height in pixels, leading excluded
+  TColor Color;
+};
+
+struct TControlDescription {
+  std::string_view Name;
+  TControlKind Kind;
+  int TabOrder;
+  int Left, Top, Width, Height;
+  std::string_view Caption;  // buttons
+  int ItemHeight = 0;        // list boxes: single selection, unsorted
+  std::string_view OnClick;  // name of the form's handler; empty for none
+};
+
+struct TFormDescription {
+  std::string_view Name;
+  std::string_view Caption;
+  TFormBorderStyle BorderStyle;
+  int ClientWidth, ClientHeight;
+  int Left, Top;  // designed position on the screen
+  TColor Color;
+  TFontDescription Font;
+  int PixelsPerInch;  // the resolution the layout was made at
+  int TextHeight;     // the font's line height at that resolution
+  std::string_view OnCreate;
+  std::span<const TControlDescription> Controls;
+};

@@ -1,0 +1,5 @@
+// Kept apart from application.cpp so that programs which bring their own widget set (the
+// tests) do not need a toolkit linked in.
+#include "platform/application.h"
+
+void TApplication::Initialize() { UseWidgetSet(CreateDefaultWidgetSet()); }

@@ -1,0 +1,43 @@
+// A widget set without windows, for tests: it records every box it is asked to show and
+// answers questions from a script.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/widget_set.h"
+
+struct TRecordedBox {
+  enum TKind { Message, Question, Error };
+  TKind Kind;
+  std::string Text;
+  std::string Caption;
+  int Flags;
+  std::vector<std::string> Buttons;
+
+  bool operator==(const TRecordedBox&) const = default;
+};
+
+class TScriptedWidgetSet : public TWidgetSet {
+ public:
+  std::vector<TRecordedBox> Boxes;
+
+  // The answers to the coming questions, first one first. A question with no answer left
+  // is answered No.
+  std::deque<int> Answers;
+
+  // Runs while a box is "on the screen", after it is recorded.
+  std::function<void(const TRecordedBox&)> WhileShown;
+
+  std::unique_ptr<TFormPeer> CreateForm(const TFormDescription& Description,
+                                        TClickSink Click) override;
+  void Run(TFormPeer& MainForm) override;
+  void ShowMessage(const std::string& Caption, const std::string& Text) override;
+  int MessageBox(const std::string& Text, const std::string& Caption, int Flags) override;
+  void ShowError(const std::string& Caption, const std::string& Text) override;
+
+ private:
+  void Show(TRecordedBox Box);
+};

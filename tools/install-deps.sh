@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need, when any is missing.
+# As root it runs apt-get; otherwise it prints the one line to run and fails.
+# Usage: tools/install-deps.sh GROUP...   (groups: build, window, windows, fuzz, bench)
+set -euo pipefail
+
+packages_of() {
+  case "$1" in
+    build) echo "cmake g++ make pkg-config googletest libgtest-dev" ;;
+    window) echo "qt6-base-dev libgl-dev xvfb xauth xdotool x11-utils imagemagick" ;;
+    windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest" ;;
+    fuzz) echo "clang-14 libclang-rt-14-dev" ;;
+    bench) echo "strace hyperfine" ;;
+    *) echo "install-deps: unknown group $1" >&2; exit 2 ;;
+  esac
+}
+
+missing=()
+for group in "$@"; do
+  for package in $(packages_of "$group"); do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "Missing packages; install them with:" >&2
+  echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
