@@ -7,7 +7,8 @@
 
 TApplication Application;
 
-TApplication::TApplication() : TComponent(nullptr), Title(TitleFromProgramFile(ProgramFilePath())) {}
+TApplication::TApplication()
+    : TComponent(nullptr), Title(TitleFromProgramFile(ProgramFilePath())) {}
 
 TApplication::~TApplication() {
   Forms.clear();
@@ -60,7 +61,9 @@ void TApplication::HandleException() noexcept {
   }
 }
 
-void ShowMessage(const std::string& Text) { Application.WidgetSet().ShowMessage(Application.Title, Text); }
+void ShowMessage(const std::string& Text) {
+  Application.WidgetSet().ShowMessage(Application.Title, Text);
+}
 
 std::string TitleFromProgramFile(std::string_view ProgramFile) {
   const auto Slash = ProgramFile.find_last_of("/\\");

@@ -59,7 +59,8 @@ class TItemIndexProperty {
 
 class TListBox : public TComponent {
  public:
-  TListBox(TComponent* Owner, TListBoxPeer& Peer) : TComponent(Owner), Items(Peer), ItemIndex(Peer) {}
+  TListBox(TComponent* Owner, TListBoxPeer& Peer)
+      : TComponent(Owner), Items(Peer), ItemIndex(Peer) {}
   TListBoxItems Items;
   TItemIndexProperty ItemIndex;  // -1 while nothing is selected
 };

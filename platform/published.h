@@ -13,7 +13,7 @@
 
 template <class TFormClass>
 struct TPublished {
-  using TField = std::variant<TButton* TFormClass::*, TListBox* TFormClass::*>;
+  using TField = std::variant<TButton * TFormClass::*, TListBox * TFormClass::*>;
   struct TFieldEntry {
     std::string_view Name;
     TField Member;

@@ -30,8 +30,15 @@ class TSaveEdit {
     }
   }
 
-  // Puts the changes on the disk; the repair may only claim success after this.
-  void Commit() { Stream.Flush(); }
+  // Puts the changes on the disk; the repair may only claim success after this. A failed
+  // flush leaves unknown which of the changes reached the disk, so they are undone too.
+  void Commit() {
+    try {
+      Stream.Flush();
+    } catch (const EWriteError& Error) {
+      RollBack(Error);
+    }
+  }
 
  private:
   [[noreturn]] void RollBack(const EWriteError& Error) {
@@ -114,7 +121,8 @@ void CentralHallSwap(const std::string& Name) {
 void DoubleHFix(const std::string& Name) {
   if (!FileExists(Name)) return;
   TFileStream Stream(Name);
-  RequireLength(Stream, std::max({RoomCodePrimary.End(), RoomCodeSecondary.End(), DoubleHState.End()}));
+  RequireLength(Stream,
+                std::max({RoomCodePrimary.End(), RoomCodeSecondary.End(), DoubleHState.End()}));
   if (ReadRoomCodes(Stream).Room() != srSurveillanceRoom) {
     ShowMessage("This repair will only work if you are in the Surveillance Room");
     return;

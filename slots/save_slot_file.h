@@ -13,8 +13,8 @@
 #include "platform/files.h"
 
 // In slot order. Always used exactly as written, in the list and when opening.
-inline constexpr std::array<std::string_view, 5> SlotNames = {
-    "slot0.sav", "slot1.sav", "slot2.sav", "slot3.sav", "slot4.sav"};
+inline constexpr std::array<std::string_view, 5> SlotNames = {"slot0.sav", "slot1.sav", "slot2.sav",
+                                                              "slot3.sav", "slot4.sav"};
 
 // The slot names that exist in the working directory, in slot order.
 std::vector<std::string> FindSaveSlots();

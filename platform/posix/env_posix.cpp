@@ -104,7 +104,8 @@ TFileStream::TFileStream(const std::string& FileName)
   if (Locked != 0) {
     const int Code = errno;
     ::close(Fd);
-    if (Code == EWOULDBLOCK) RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
+    if (Code == EWOULDBLOCK)
+      RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
     RaiseFileError<EFOpenError>(OpenAction, FullPath, Code);
   }
   if (OpenedElsewhere(Fd)) {

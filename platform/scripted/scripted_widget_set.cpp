@@ -19,9 +19,9 @@ void TScriptedWidgetSet::ShowMessage(const std::string& Caption, const std::stri
   Show({TRecordedBox::Message, Text, Caption, MB_OK, {"OK"}});
 }
 
-int TScriptedWidgetSet::MessageBox(const std::string& Text, const std::string& Caption,
-                                   int Flags) {
-  if (Flags != MB_YESNO) throw std::logic_error("The scripted widget set asks Yes/No questions only");
+int TScriptedWidgetSet::MessageBox(const std::string& Text, const std::string& Caption, int Flags) {
+  if (Flags != MB_YESNO)
+    throw std::logic_error("The scripted widget set asks Yes/No questions only");
   Show({TRecordedBox::Question, Text, Caption, Flags, {"Yes", "No"}});
   if (Answers.empty()) return IDNO;
   const int Answer = Answers.front();

@@ -5,8 +5,8 @@
 #include <string>
 
 enum class THold {
-  Plain,       // opened, no lock taken: what most programs do
-  Locked,      // opened with an exclusive lock (flock on POSIX); on Windows, share mode 0
+  Plain,   // opened, no lock taken: what most programs do
+  Locked,  // opened with an exclusive lock (flock on POSIX); on Windows, share mode 0
 };
 
 class THeldOpen {

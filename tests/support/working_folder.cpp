@@ -6,8 +6,8 @@
 TWorkingFolder::TWorkingFolder() : Previous(std::filesystem::current_path()) {
   std::random_device Random;
   for (int Attempt = 0; Attempt < 100; ++Attempt) {
-    const auto Candidate = std::filesystem::temp_directory_path() /
-                           ("korlfix-test-" + std::to_string(Random()));
+    const auto Candidate =
+        std::filesystem::temp_directory_path() / ("korlfix-test-" + std::to_string(Random()));
     if (std::filesystem::create_directory(Candidate)) {
       // Canonical, so that paths compare equal to the ones the program builds from getcwd.
       Folder = std::filesystem::canonical(Candidate);

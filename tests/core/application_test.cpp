@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+#include "platform/file_errors.h"
+
+namespace {
+
+TEST(TitleFromProgramFile, NameWithoutFolderCutAtTheFirstDotRestLowerCase) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"/usr/bin/korlfix", "korlfix"},
+      {"C:\\Games\\KORL\\KorlFix.exe", "Korlfix"},
+      {"KORLFIX.EXE", "Korlfix"},
+      {"/opt/my.tools/Korl.Fix.exe", "Korl"},
+      {"./a.out", "a"},
+      {"", ""},
+  };
+  for (const auto& [Path, Title] : Cases) EXPECT_EQ(TitleFromProgramFile(Path), Title) << Path;
+}
+
+TEST(ErrorBoxText, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"Disk full", "Disk full."},
+      {"Error 5", "Error 5."},
+      {"Done.", "Done."},
+      {"Really?", "Really?."},
+      {"Why!", "Why!"},
+      {"(x)", "(x)"},
+      {"", ""},
+  };
+  for (const auto& [Message, Text] : Cases) EXPECT_EQ(ErrorBoxText(Message), Text) << Message;
+}
+
+TEST(FileErrorMessage, TrimsTheSystemsTrailingBlanksAndFullStops) {
+  EXPECT_EQ(FileErrorMessage("Cannot open file", "/s/slot0.sav", "Access is denied.\r\n"),
+            "Cannot open file \"/s/slot0.sav\". Access is denied");
+  EXPECT_EQ(FileErrorMessage("Cannot open file", "/s/slot0.sav", "No such file. . \t"),
+            "Cannot open file \"/s/slot0.sav\". No such file");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Runs a function in a forked child process and hands back the text it produced, for what
+// must be seen from another process: locks, concurrent runs, another user's rights.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+
+class TChildProcess {
+ public:
+  template <class TFunction>
+  explicit TChildProcess(TFunction Function) {
+    int Pipe[2];
+    if (::pipe(Pipe) != 0) throw std::runtime_error("pipe");
+    Pid = ::fork();
+    if (Pid < 0) throw std::runtime_error("fork");
+    if (Pid == 0) {
+      ::close(Pipe[0]);
+      std::string Result;
+      try {
+        Result = Function();
+      } catch (const std::exception& Error) {
+        Result = std::string("uncaught: ") + Error.what();
+      }
+      (void)!::write(Pipe[1], Result.data(), Result.size());
+      ::_exit(0);  // no test framework teardown in the child
+    }
+    ::close(Pipe[1]);
+    Output = Pipe[0];
+  }
+  TChildProcess(const TChildProcess&) = delete;
+  TChildProcess& operator=(const TChildProcess&) = delete;
+  ~TChildProcess() {
+    if (Pid > 0) Result();
+  }
+
+  // Waits for the child and returns what its function returned.
+  std::string Result() {
+    std::string Text;
+    char Buffer[256];
+    for (ssize_t Got; (Got = ::read(Output, Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, Got);
+    ::close(Output);
+    int Status;
+    ::waitpid(Pid, &Status, 0);
+    Pid = -1;
+    return Text;
+  }
+
+ private:
+  pid_t Pid;
+  int Output;
+};
+
+template <class TFunction>
+std::string InChildProcess(TFunction Function) {
+  return TChildProcess(std::move(Function)).Result();
+}

@@ -1,0 +1,138 @@
+// The exclusive open seen from outside: other processes, other streams, other users.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "slots/save_repairs.h"
+#include "slots/save_slot_file.h"
+#include "tests/core/repair_fixture.h"
+#include "tests/posix/child_process.h"
+#include "tests/support/held_open.h"
+
+namespace {
+
+const std::string InUse =
+    "The process cannot access the file because it is being used by another process";
+
+struct RepairCase {
+  const char* Name;
+  void (*Run)(const std::string&);
+  TSaveImage Save;  // one it would change
+};
+
+const RepairCase Repairs[] = {
+    {"CentralHallFix", CentralHallFix, CentralHallSave()},
+    {"CentralHallSwap", CentralHallSwap, CentralHallSave()},
+    {"DoubleHFix", DoubleHFix, SurveillanceRoomSave()},
+};
+
+// Whether a process other than this one can take an exclusive lock on the file right now.
+bool LockableFromAnotherProcess(const std::string& Path) {
+  return InChildProcess([&] {
+           const int Fd = ::open(Path.c_str(), O_RDONLY);
+           return std::string(Fd >= 0 && ::flock(Fd, LOCK_EX | LOCK_NB) == 0 ? "yes" : "no");
+         }) == "yes";
+}
+
+class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<RepairCase> {
+ protected:
+  // Runs the repair, expecting the open error with this description; the file must be left
+  // as it was and nothing shown.
+  void ExpectOpenError(const std::string& Description) {
+    const auto Before = Write("slot2.sav", GetParam().Save);
+    Boxes->Answers = {IDYES};
+    try {
+      GetParam().Run("slot2.sav");
+      ADD_FAILURE() << "no error";
+    } catch (const EFOpenError& Error) {
+      EXPECT_EQ(Error.Message,
+                "Cannot open file \"" + Folder.FullPath("slot2.sav") + "\". " + Description);
+    }
+    EXPECT_EQ(Bytes("slot2.sav"), Before);
+    EXPECT_EQ(Boxes->Boxes, std::vector<TRecordedBox>{});
+  }
+};
+
+TEST_P(ExclusiveOpenTest, FailsWhileAnotherProcessHoldsTheFileWithoutALock) {
+  Write("slot2.sav", GetParam().Save);
+  THeldOpen Game(Folder.FullPath("slot2.sav"), THold::Plain);
+  ExpectOpenError(InUse);
+}
+
+TEST_P(ExclusiveOpenTest, FailsWhileAnotherProcessLocksTheFile) {
+  Write("slot2.sav", GetParam().Save);
+  THeldOpen Game(Folder.FullPath("slot2.sav"), THold::Locked);
+  ExpectOpenError(InUse);
+}
+
+TEST_P(ExclusiveOpenTest, FailsWhileAnotherStreamOfThisProcessHoldsIt) {
+  Write("slot2.sav", GetParam().Save);
+  TFileStream First("slot2.sav");
+  ExpectOpenError(InUse);
+}
+
+TEST_P(ExclusiveOpenTest, FailsOnAReadOnlyFile) {
+  Write("slot2.sav", GetParam().Save);
+  std::filesystem::permissions("slot2.sav", std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+  if (::geteuid() != 0) {
+    ExpectOpenError("Permission denied");
+    return;
+  }
+  // Root may write anything: try as an ordinary user instead.
+  std::filesystem::permissions(Folder.Path(), std::filesystem::perms::all,
+                               std::filesystem::perm_options::add);
+  const std::string Result = InChildProcess([&]() -> std::string {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return "cannot drop privileges";
+    try {
+      GetParam().Run("slot2.sav");
+    } catch (const EFOpenError& Error) {
+      return Error.Message;
+    }
+    return "no error";
+  });
+  EXPECT_EQ(Result, "Cannot open file \"" + Folder.FullPath("slot2.sav") + "\". Permission denied");
+  EXPECT_EQ(Bytes("slot2.sav"), GetParam().Save.Bytes());
+}
+
+TEST_P(ExclusiveOpenTest, RefusesWhatIsNotARegularFile) {
+  ASSERT_EQ(::mkfifo("slot3.sav", 0644), 0);  // would block a plain open for reading
+  std::filesystem::create_symlink("/dev/null", "slot4.sav");
+  for (const char* Name : {"slot3.sav", "slot4.sav"}) {
+    try {
+      GetParam().Run(Name);
+      ADD_FAILURE() << "no error for " << Name;
+    } catch (const ESaveFileError& Error) {
+      EXPECT_EQ(Error.Message, "The file \"" + Folder.FullPath(Name) +
+                                   "\" is too short to be a save game. Nothing was changed");
+    }
+  }
+  EXPECT_EQ(Boxes->Boxes, std::vector<TRecordedBox>{});
+}
+
+TEST_P(ExclusiveOpenTest, TheFileStaysLockedWhileABoxIsShownAndIsFreedAfter) {
+  Write("slot1.sav", GetParam().Save);
+  const std::string Path = Folder.FullPath("slot1.sav");
+  Boxes->Answers = {IDYES};
+  int Shown = 0;
+  Boxes->WhileShown = [&](const TRecordedBox&) {
+    ++Shown;
+    EXPECT_THROW(TFileStream("slot1.sav"), EFOpenError);
+    EXPECT_FALSE(LockableFromAnotherProcess(Path));
+  };
+  GetParam().Run("slot1.sav");
+  EXPECT_GE(Shown, 1);
+  EXPECT_NO_THROW(TFileStream("slot1.sav"));
+  EXPECT_TRUE(LockableFromAnotherProcess(Path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Repairs, ExclusiveOpenTest, testing::ValuesIn(Repairs),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+}  // namespace

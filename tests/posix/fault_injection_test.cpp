@@ -1,0 +1,205 @@
+// Every read, write and flush of every repair, failed in turn: the user is never told of a
+// success that did not happen, and a failed repair leaves the save as it was.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "slots/save_repairs.h"
+#include "slots/save_slot_file.h"
+#include "tests/core/repair_fixture.h"
+#include "tests/posix/syscall_faults.h"
+
+namespace {
+
+constexpr auto R = TSyscall::Read;
+constexpr auto W = TSyscall::Write;
+constexpr TRecordedSyscall Flush{TSyscall::Flush, 0, 0};
+
+struct Scenario {
+  const char* Name;
+  void (*Run)(const std::string&);
+  TSaveImage Before;
+  int Answer;
+  TSaveImage After;
+  const char* Success;  // the message of a completed run; empty for none
+  std::vector<TRecordedSyscall> Calls;
+  bool RollsBack;  // whether a failed write can put the old values back
+};
+
+TSaveImage With(TSaveImage Image, std::int32_t State, std::uint16_t Flags) {
+  Image.CentralHallState = State;
+  Image.CentralHallFlags = Flags;
+  return Image;
+}
+
+TSaveImage ZeroDoubleH(TSaveImage Image) {
+  Image.DoubleHState = 0;
+  return Image;
+}
+
+const Scenario Scenarios[] = {
+    {"FixAdvancingTheState",
+     CentralHallFix,
+     With(CentralHallSave(), 1, 0x0118),
+     IDNO,
+     With(CentralHallSave(), 2, 0x0000),
+     "Save game fixed",
+     {{R, 2688, 4}, {R, 14615, 2}, {W, 14615, 2}, {W, 2688, 4}, Flush},
+     true},
+    {"FixLeavingTheState",
+     CentralHallFix,
+     With(CentralHallSave(), 2, 0xFFFF),
+     IDNO,
+     With(CentralHallSave(), 2, 0xFEE7),
+     "Save game fixed",
+     {{R, 2688, 4}, {R, 14615, 2}, {W, 14615, 2}, Flush},
+     true},
+    {"SwapAnsweredYes",
+     CentralHallSwap,
+     CentralHallSave(),
+     IDYES,
+     SurveillanceRoomSave(),
+     "Player moved",
+     {{R, 612, 4}, {R, 11084, 4}, {W, 612, 4}, {W, 11084, 4}, Flush},
+     true},
+    {"SwapAnsweredNo",
+     CentralHallSwap,
+     SurveillanceRoomSave(),
+     IDNO,
+     SurveillanceRoomSave(),
+     "",
+     {{R, 612, 4}, {R, 11084, 4}},
+     true},
+    {"DoubleHFix",
+     DoubleHFix,
+     SurveillanceRoomSave(),
+     IDNO,
+     ZeroDoubleH(SurveillanceRoomSave()),
+     "Double H Fixed",
+     {{R, 612, 4}, {R, 11084, 4}, {W, 14304, 4}, Flush},
+     false},
+};
+
+class FaultTest : public RepairTest, public testing::WithParamInterface<Scenario> {
+ protected:
+  ~FaultTest() override { SyscallFaults::Reset(); }
+
+  // Runs the scenario on a fresh file with the faults planned by Plan; returns the message
+  // of the error it raised, or "" when it raised none.
+  template <class TPlan>
+  std::string RunWith(TPlan Plan) {
+    Write("slot0.sav", GetParam().Before);
+    Boxes->Boxes.clear();
+    Boxes->Answers = {GetParam().Answer};
+    SyscallFaults::Reset();
+    Plan();
+    try {
+      GetParam().Run("slot0.sav");
+    } catch (const Exception& Error) {
+      return Error.Message;
+    }
+    return "";
+  }
+  std::string RunWith() {
+    return RunWith([] {});
+  }
+
+  bool SucceededCompletely() {
+    const bool Told = !Boxes->Boxes.empty() && Boxes->Boxes.back().Text == GetParam().Success;
+    return Bytes("slot0.sav") == GetParam().After.Bytes() && (!*GetParam().Success || Told);
+  }
+
+  void ExpectNoSuccessMessage() {
+    for (const auto& Box : Boxes->Boxes) EXPECT_NE(Box.Kind, TRecordedBox::Message) << Box.Text;
+  }
+
+  // The save as it was, or for a repair that cannot roll back, changed inside DoubleHState only.
+  void ExpectSaveLeftAlone() {
+    auto Now = Bytes("slot0.sav");
+    auto Before = GetParam().Before.Bytes();
+    ASSERT_EQ(Now.size(), Before.size());
+    if (!GetParam().RollsBack) {
+      for (std::size_t i = 14304; i < 14308; ++i) Now[i] = Before[i];
+    }
+    EXPECT_EQ(Now, Before);
+  }
+
+  std::string Path() { return Folder.FullPath("slot0.sav"); }
+};
+
+TEST_P(FaultTest, ReadsAndWritesTheFieldsOnlyOnceEach) {
+  EXPECT_EQ(RunWith(), "");
+  EXPECT_EQ(SyscallFaults::Calls(), GetParam().Calls);
+  EXPECT_TRUE(SucceededCompletely());
+}
+
+TEST_P(FaultTest, EachFailedCallEndsInAnErrorAndNoSuccess) {
+  for (std::size_t i = 0; i < GetParam().Calls.size(); ++i) {
+    SCOPED_TRACE("failing call " + std::to_string(i));
+    const std::string Error = RunWith([i] { SyscallFaults::Fail(i, EIO); });
+    const TSyscall Failed = GetParam().Calls[i].Call;
+    if (Failed == TSyscall::Read) {
+      EXPECT_EQ(Error, "Cannot read file \"" + Path() + "\". Input/output error");
+    } else if (GetParam().RollsBack) {
+      EXPECT_EQ(Error, "Cannot write file \"" + Path() +
+                           "\". Input/output error. The save game was left unchanged");
+    } else {
+      EXPECT_EQ(Error, "Cannot write file \"" + Path() + "\". Input/output error");
+    }
+    ExpectNoSuccessMessage();
+    ExpectSaveLeftAlone();
+  }
+}
+
+TEST_P(FaultTest, InterruptedCallsAreRetried) {
+  for (std::size_t i = 0; i < GetParam().Calls.size(); ++i) {
+    SCOPED_TRACE("interrupting call " + std::to_string(i));
+    EXPECT_EQ(RunWith([i] { SyscallFaults::Fail(i, EINTR); }), "");
+    EXPECT_TRUE(SucceededCompletely());
+  }
+}
+
+TEST_P(FaultTest, ShortWritesAreCompleted) {
+  EXPECT_EQ(RunWith([] { SyscallFaults::ShortWrites(true); }), "");
+  EXPECT_TRUE(SucceededCompletely());
+}
+
+TEST_P(FaultTest, AWriteFailingHalfwayThroughAFieldIsUndone) {
+  RunWith([] { SyscallFaults::ShortWrites(true); });
+  const std::size_t CallsWithShortWrites = SyscallFaults::Calls().size();
+  for (std::size_t i = 0; i < CallsWithShortWrites; ++i) {
+    SCOPED_TRACE("failing call " + std::to_string(i));
+    const std::string Error = RunWith([i] {
+      SyscallFaults::ShortWrites(true);
+      SyscallFaults::Fail(i, ENOSPC);
+    });
+    EXPECT_NE(Error, "");
+    ExpectNoSuccessMessage();
+    ExpectSaveLeftAlone();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Repairs, FaultTest, testing::ValuesIn(Scenarios),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+using RestoreTest = RepairTest;
+
+TEST_F(RestoreTest, SaysTheSaveMayBeDamagedWhenEvenTheRestoreFails) {
+  Write("slot0.sav", CentralHallSave());
+  Boxes->Answers = {IDYES};
+  SyscallFaults::Reset();
+  SyscallFaults::Fail(3, EIO);  // the second room code
+  SyscallFaults::Fail(4, EIO);  // putting it back
+  try {
+    CentralHallSwap("slot0.sav");
+    ADD_FAILURE() << "no error";
+  } catch (const ESaveFileError& Error) {
+    EXPECT_EQ(Error.Message, "Cannot write file \"" + Folder.FullPath("slot0.sav") +
+                                 "\". Input/output error. The save game may be damaged");
+  }
+  SyscallFaults::Reset();
+  EXPECT_EQ(Boxes->Boxes, std::vector<TRecordedBox>{Question(
+                              "Save game is in Central Hall, place in Surveillance Room?")});
+}
+
+}  // namespace

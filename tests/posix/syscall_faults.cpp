@@ -1,0 +1,65 @@
+#include "tests/posix/syscall_faults.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+
+extern "C" {
+ssize_t __real_pread(int Fd, void* Buffer, size_t Count, off_t Offset);
+ssize_t __real_pwrite(int Fd, const void* Buffer, size_t Count, off_t Offset);
+int __real_fsync(int Fd);
+}
+
+namespace {
+
+struct TFaultPlan {
+  std::vector<TRecordedSyscall> Calls;
+  std::map<std::size_t, int> Failures;  // call index -> errno
+  bool ShortWrites = false;
+
+  // Records the call; true when it is to fail (errno set).
+  bool Next(TSyscall Call, off_t Offset, std::size_t Count) {
+    const std::size_t Index = Calls.size();
+    Calls.push_back({Call, Offset, Count});
+    const auto Failure = Failures.find(Index);
+    if (Failure == Failures.end()) return false;
+    errno = Failure->second;
+    return true;
+  }
+};
+
+TFaultPlan& Plan() {
+  static TFaultPlan ThePlan;
+  return ThePlan;
+}
+
+}  // namespace
+
+namespace SyscallFaults {
+
+void Reset() { Plan() = TFaultPlan{}; }
+void Fail(std::size_t Index, int Errno) { Plan().Failures[Plan().Calls.size() + Index] = Errno; }
+void ShortWrites(bool On) { Plan().ShortWrites = On; }
+const std::vector<TRecordedSyscall>& Calls() { return Plan().Calls; }
+
+}  // namespace SyscallFaults
+
+extern "C" {
+
+ssize_t __wrap_pread(int Fd, void* Buffer, size_t Count, off_t Offset) {
+  if (Plan().Next(TSyscall::Read, Offset, Count)) return -1;
+  return __real_pread(Fd, Buffer, Count, Offset);
+}
+
+ssize_t __wrap_pwrite(int Fd, const void* Buffer, size_t Count, off_t Offset) {
+  if (Plan().Next(TSyscall::Write, Offset, Count)) return -1;
+  if (Plan().ShortWrites && Count > 1) Count = 1;
+  return __real_pwrite(Fd, Buffer, Count, Offset);
+}
+
+int __wrap_fsync(int Fd) {
+  if (Plan().Next(TSyscall::Flush, 0, 0)) return -1;
+  return __real_fsync(Fd);
+}
+}
