@@ -3,43 +3,14 @@
 
 namespace {
 
+// clang-format off: one control a row, as the table of the window reads.
 constexpr TControlDescription Form1Controls[] = {
-    {.Name = "Button1",
-     .Kind = ckButton,
-     .TabOrder = 0,
-     .Left = 8,
-     .Top = 128,
-     .Width = 153,
-     .Height = 25,
-     .Caption = "Central Hall Fix",
-     .OnClick = "Button1Click"},
-    {.Name = "ListBox1",
-     .Kind = ckListBox,
-     .TabOrder = 1,
-     .Left = 8,
-     .Top = 8,
-     .Width = 161,
-     .Height = 105,
-     .ItemHeight = 13},
-    {.Name = "Button3",
-     .Kind = ckButton,
-     .TabOrder = 2,
-     .Left = 8,
-     .Top = 192,
-     .Width = 153,
-     .Height = 25,
-     .Caption = "Double H Fix",
-     .OnClick = "Button3Click"},
-    {.Name = "Button2",
-     .Kind = ckButton,
-     .TabOrder = 3,
-     .Left = 8,
-     .Top = 160,
-     .Width = 153,
-     .Height = 25,
-     .Caption = "Central Hall Swap",
-     .OnClick = "Button2Click"},
+  {.Name = "Button1",  .Kind = ckButton,  .TabOrder = 0, .Left = 8, .Top = 128, .Width = 153, .Height = 25,  .Caption = "Central Hall Fix",  .OnClick = "Button1Click"},
+  {.Name = "ListBox1", .Kind = ckListBox, .TabOrder = 1, .Left = 8, .Top = 8,   .Width = 161, .Height = 105, .ItemHeight = 13},
+  {.Name = "Button3",  .Kind = ckButton,  .TabOrder = 2, .Left = 8, .Top = 192, .Width = 153, .Height = 25,  .Caption = "Double H Fix",      .OnClick = "Button3Click"},
+  {.Name = "Button2",  .Kind = ckButton,  .TabOrder = 3, .Left = 8, .Top = 160, .Width = 153, .Height = 25,  .Caption = "Central Hall Swap", .OnClick = "Button2Click"},
 };
+// clang-format on
 
 constexpr TPublished<TForm1>::TFieldEntry Form1Fields[] = {
     {"Button1", &TForm1::Button1},
