@@ -3,7 +3,8 @@
 
 namespace {
 
-// clang-format off: one control a row, as the table of the window reads.
+// One control a row, as a table of the window reads.
+// clang-format off
 constexpr TControlDescription Form1Controls[] = {
   {.Name = "Button1",  .Kind = ckButton,  .TabOrder = 0, .Left = 8, .Top = 128, .Width = 153, .Height = 25,  .Caption = "Central Hall Fix",  .OnClick = "Button1Click"},
   {.Name = "ListBox1", .Kind = ckListBox, .TabOrder = 1, .Left = 8, .Top = 8,   .Width = 161, .Height = 105, .ItemHeight = 13},
