@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the Linux build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the repair fuzzer for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh build window
+tools/install-deps.sh build window fuzz
 
 jobs=$(nproc)
 run_preset() {
@@ -16,3 +16,6 @@ run_preset() {
 
 run_preset default
 run_preset asan
+
+echo "== fuzz"
+tools/fuzz.sh "${KORLFIX_FUZZ_SECONDS:-30}"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the repair fuzzer and runs it for the given number of seconds (default 30) from the
+# seed corpus; fails on any finding. Found inputs stay in build/fuzz/corpus.
+# Usage: tools/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+mkdir -p build/fuzz/corpus build/fuzz/findings
+set +e
+build/fuzz/fuzz/korl_repair_fuzzer -max_total_time="$seconds" -max_len=64 -print_final_stats=1 \
+  -artifact_prefix="$PWD/build/fuzz/findings/" "$PWD/build/fuzz/corpus" "$PWD/fuzz/corpus" 2>&1 |
+  grep -E '^(stat::|Done|==|SUMMARY|invariant)'
+status=${PIPESTATUS[0]}
+set -e
+[ "$status" -eq 0 ] || { echo "fuzz: the fuzzer found a fault (see build/fuzz/findings)" >&2; exit 1; }
+echo "fuzz: no finding in ${seconds}s"
