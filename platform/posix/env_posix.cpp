@@ -56,7 +56,8 @@ constexpr std::string_view WriteAction = "Cannot write file";
 int OpenRetrying(const char* Path) {
   int Fd;
   // O_NONBLOCK keeps a pipe or device swapped in for the file from hanging the open; the
-  // descriptor is refused below unless it is a regular file, where the flag changes nothing.
+  // descriptor is refused below unless it is a regular file, where the flag has no effect
+  // on reads and writes.
   do Fd = ::open(Path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   while (Fd < 0 && errno == EINTR);
   return Fd;
@@ -112,7 +113,6 @@ TFileStream::TFileStream(const std::string& FileName)
     ::close(Fd);
     RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
   }
-  ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 TFileStream::~TFileStream() {
