@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
   }
   usleep(200 * 1000);  // let the first paint settle into the memory figure
   kill(Child, SIGTERM);
-  int Status;
+  int ExitStatus;
   rusage Usage{};
-  wait4(Child, &Status, 0, &Usage);
+  wait4(Child, &ExitStatus, 0, &Usage);
   std::printf("%.1f %ld\n", Milliseconds, Usage.ru_maxrss);
   XCloseDisplay(X);
   return 0;

@@ -48,7 +48,7 @@ measure_footprint() {
   while read -r repair slot min_read min_written; do
     "$bin/tools/korl-demo-saves" "$work/io" >/dev/null
     (cd "$work/io" && strace -qq -f -y -o "$work/trace" "$bin/bench/korl-repair-once" "$repair" "$slot" >/dev/null)
-    grep -F "$slot" "$work/trace" | sed -E 's/^[0-9]+ +//' >"$work/calls"
+    grep -F "$slot" "$work/trace" | sed -E "s/^[0-9]+ +//" | grep -v "^execve" >"$work/calls"
     awk -v repair="$repair" -v minr="$min_read" -v minw="$min_written" '
       { name = $0; sub(/\(.*/, "", name); names = names (NR > 1 ? " " : "") name
         result = $NF
