@@ -1,0 +1,228 @@
+#include "platform/win32/form_window.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/application.h"
+#include "platform/win32/dpi.h"
+#include "platform/win32/wide_strings.h"
+
+namespace {
+
+// A dialog frame: caption bar and close box, no minimise, maximise or sizing, no icon.
+constexpr DWORD FormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD FormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
+
+constexpr DWORD ButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD ListBoxStyle =
+    WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+
+// Clear of IDOK and IDCANCEL, which the dialog manager sends for Enter and Escape when no
+// push button has the focus.
+constexpr int FirstControlId = 100;
+
+int SystemColorIndex(TColor Color) { return Color == clBtnFace ? COLOR_BTNFACE : COLOR_WINDOWTEXT; }
+
+std::wstring ClassNameOf(const TFormDescription& Description) {
+  return L"T" + Widen(Description.Name);  // Form1 lives in a window of class TForm1
+}
+
+void RegisterFormClass(const std::wstring& ClassName, TColor Color, WNDPROC WindowProc) {
+  WNDCLASSEXW Class{};
+  Class.cbSize = sizeof Class;
+  Class.lpfnWndProc = WindowProc;
+  Class.cbWndExtra = DLGWINDOWEXTRA;
+  Class.hInstance = GetModuleHandleW(nullptr);
+  Class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  Class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(SystemColorIndex(Color) + 1));
+  Class.lpszClassName = ClassName.c_str();
+  if (!RegisterClassExW(&Class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    throw std::runtime_error("Cannot register the window class: " +
+                             SystemErrorText(GetLastError()));
+  }
+}
+
+}  // namespace
+
+void TWin32FormPeer::TDestroyWindow::operator()(HWND Window) const {
+  // The object is going away: from here on the window must not call back into it.
+  SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+  DestroyWindow(Window);
+}
+
+TWin32FormPeer::TWin32FormPeer(const TFormDescription& Description, TClickSink Click)
+    : Click(std::move(Click)),
+      DesignedDpi(Description.PixelsPerInch > 0 ? Description.PixelsPerInch : DesignDpi),
+      DesignedClient{Description.ClientWidth, Description.ClientHeight},
+      FontName(Widen(Description.Font.Name)),
+      DesignedFontHeight(Description.Font.Height) {
+  const std::wstring ClassName = ClassNameOf(Description);
+  RegisterFormClass(ClassName, Description.Color, WindowProc);
+  const SIZE Outer = WindowSizeFor(DesignedClient, FormStyle, FormExStyle, DesignedDpi);
+  const HWND Window =
+      CreateWindowExW(FormExStyle, ClassName.c_str(), Widen(Description.Caption).c_str(), FormStyle,
+                      Description.Left, Description.Top, Outer.cx, Outer.cy, nullptr, nullptr,
+                      GetModuleHandleW(nullptr), this);
+  if (!Window) {
+    throw std::runtime_error("Cannot create the window: " + SystemErrorText(GetLastError()));
+  }
+  Frame.reset(Window);
+  RemoveSizingCommands();
+  CreateControls(Description);
+  Layout(DpiOfWindow(Window));
+  KeepOnWorkArea();
+}
+
+TWin32FormPeer::~TWin32FormPeer() = default;
+
+TListBoxPeer& TWin32FormPeer::ListBox(std::string_view Name) {
+  for (TControl& Control : Controls) {
+    if (Control.Name == Name && Control.ListBox) return *Control.ListBox;
+  }
+  throw std::logic_error("The form has no list box " + std::string(Name));
+}
+
+void TWin32FormPeer::CreateControls(const TFormDescription& Description) {
+  std::vector<TControlDescription> InTabOrder(Description.Controls.begin(),
+                                              Description.Controls.end());
+  std::stable_sort(InTabOrder.begin(), InTabOrder.end(),
+                   [](const auto& A, const auto& B) { return A.TabOrder < B.TabOrder; });
+  HWND Previous = HWND_TOP;
+  for (const TControlDescription& Described : InTabOrder) {
+    const bool IsButton = Described.Kind == ckButton;
+    const int Id = FirstControlId + static_cast<int>(Controls.size());
+    const HWND Window = CreateWindowExW(
+        IsButton ? 0 : WS_EX_CLIENTEDGE, IsButton ? L"BUTTON" : L"LISTBOX",
+        IsButton ? Widen(Described.Caption).c_str() : L"", IsButton ? ButtonStyle : ListBoxStyle,
+        Described.Left, Described.Top, Described.Width, Described.Height, Frame.get(),
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), GetModuleHandleW(nullptr), nullptr);
+    if (!Window) {
+      throw std::runtime_error("Cannot create the control " + std::string(Described.Name) + ": " +
+                               SystemErrorText(GetLastError()));
+    }
+    // The dialog manager tabs through the children in z-order: stack them in tab order.
+    SetWindowPos(Window, Previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Previous = Window;
+    Controls.push_back({std::string(Described.Name), Described.Kind, Id,
+                        RECT{Described.Left, Described.Top, Described.Left + Described.Width,
+                             Described.Top + Described.Height},
+                        Described.ItemHeight, Window,
+                        IsButton ? nullptr : std::make_unique<TWin32ListBoxPeer>(Window)});
+  }
+}
+
+void TWin32FormPeer::RemoveSizingCommands() {
+  const HMENU SystemMenu = GetSystemMenu(Frame.get(), FALSE);
+  if (!SystemMenu) return;
+  for (const UINT Command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
+    DeleteMenu(SystemMenu, Command, MF_BYCOMMAND);
+  }
+}
+
+void TWin32FormPeer::Layout(int Dpi) {
+  LOGFONTW Described{};
+  Described.lfHeight = Scaled(DesignedFontHeight, Dpi, DesignedDpi);
+  Described.lfWeight = FW_NORMAL;
+  Described.lfCharSet = DEFAULT_CHARSET;
+  Described.lfQuality = DEFAULT_QUALITY;
+  FontName.copy(Described.lfFaceName, LF_FACESIZE - 1);
+  std::unique_ptr<HFONT__, TDeleteFont> NewFont(CreateFontIndirectW(&Described));
+
+  for (const TControl& Control : Controls) {
+    const RECT& At = Control.Designed;
+    SetWindowPos(Control.Window, nullptr, Scaled(At.left, Dpi, DesignedDpi),
+                 Scaled(At.top, Dpi, DesignedDpi), Scaled(At.right - At.left, Dpi, DesignedDpi),
+                 Scaled(At.bottom - At.top, Dpi, DesignedDpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (NewFont)
+      SendMessageW(Control.Window, WM_SETFONT, reinterpret_cast<WPARAM>(NewFont.get()), TRUE);
+    // After the font, which resets a list box's item height to its own.
+    if (Control.ListBox && Control.ItemHeight > 0) {
+      SendMessageW(Control.Window, LB_SETITEMHEIGHT, 0,
+                   MAKELPARAM(Scaled(Control.ItemHeight, Dpi, DesignedDpi), 0));
+    }
+  }
+  if (NewFont) Font = std::move(NewFont);  // the old one is free now: no control uses it
+
+  const SIZE Client{Scaled(DesignedClient.cx, Dpi, DesignedDpi),
+                    Scaled(DesignedClient.cy, Dpi, DesignedDpi)};
+  const SIZE Outer = WindowSizeFor(Client, FormStyle, FormExStyle, Dpi);
+  SetWindowPos(Frame.get(), nullptr, 0, 0, Outer.cx, Outer.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The designed position stands unless the work area of the nearest monitor cannot hold the
+// whole window there; then it moves just enough to fit.
+void TWin32FormPeer::KeepOnWorkArea() {
+  RECT Window;
+  if (!GetWindowRect(Frame.get(), &Window)) return;
+  MONITORINFO Monitor{};
+  Monitor.cbSize = sizeof Monitor;
+  if (!GetMonitorInfoW(MonitorFromRect(&Window, MONITOR_DEFAULTTONEAREST), &Monitor)) return;
+  const RECT& Work = Monitor.rcWork;
+  const LONG Width = Window.right - Window.left, Height = Window.bottom - Window.top;
+  const LONG Left = std::max(Work.left, std::min(Window.left, Work.right - Width));
+  const LONG Top = std::max(Work.top, std::min(Window.top, Work.bottom - Height));
+  if (Left != Window.left || Top != Window.top) {
+    SetWindowPos(Frame.get(), nullptr, Left, Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void TWin32FormPeer::ShowAsMain() {
+  EndsLoop = true;
+  ShowWindow(Frame.get(), SW_SHOWDEFAULT);
+  UpdateWindow(Frame.get());
+  if (!Controls.empty()) {
+    SendMessageW(Frame.get(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Controls.front().Window),
+                 TRUE);
+  }
+}
+
+// The event boundary towards the system: nothing may unwind out of a window procedure.
+LRESULT CALLBACK TWin32FormPeer::WindowProc(HWND Window, UINT Message, WPARAM WParam,
+                                            LPARAM LParam) noexcept {
+  try {
+    if (Message == WM_NCCREATE) {
+      const auto* Creation = reinterpret_cast<const CREATESTRUCTW*>(LParam);
+      SetWindowLongPtrW(Window, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(Creation->lpCreateParams));
+    }
+    auto* Peer = reinterpret_cast<TWin32FormPeer*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
+    if (!Peer) return DefDlgProcW(Window, Message, WParam, LParam);
+    return Peer->Handle(Window, Message, WParam, LParam);
+  } catch (...) {
+    Application.HandleException();
+    return 0;
+  }
+}
+
+LRESULT TWin32FormPeer::Handle(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+  switch (Message) {
+    case WM_COMMAND:
+      if (HIWORD(WParam) == BN_CLICKED) {
+        for (const TControl& Control : Controls) {
+          if (Control.Id != LOWORD(WParam) || Control.Kind != ckButton) continue;
+          Click(Control.Name);
+          break;
+        }
+      }
+      return 0;  // Enter and Escape without a push button in focus: nothing to do
+    case WM_CLOSE:
+      DestroyWindow(Window);
+      return 0;
+    case WM_DESTROY:
+      if (EndsLoop) PostQuitMessage(0);
+      break;
+    case WM_NCDESTROY:
+      (void)Frame.release();  // gone already; nothing left to destroy
+      SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+      break;
+    case WM_DPICHANGED: {
+      Layout(HIWORD(WParam));
+      const auto* Suggested = reinterpret_cast<const RECT*>(LParam);
+      SetWindowPos(Window, nullptr, Suggested->left, Suggested->top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+  }
+  return DefDlgProcW(Window, Message, WParam, LParam);
+}
