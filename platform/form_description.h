@@ -25,9 +25,9 @@ struct TControlDescription {
   TControlKind Kind;
   int TabOrder;
   int Left, Top, Width, Height;
-  std::string_view Caption;  // buttons
-  int ItemHeight = 0;        // list boxes: single selection, unsorted
-  std::string_view OnClick;  // name of the form's handler; empty for none
+  std::string_view Caption = {};  // buttons
+  int ItemHeight = 0;             // list boxes: single selection, unsorted
+  std::string_view OnClick = {};  // name of the form's handler; empty for none
 };
 
 struct TFormDescription {

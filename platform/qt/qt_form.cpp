@@ -1,0 +1,218 @@
+#include "platform/qt/qt_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "platform/qt/qt_layout.h"
+
+namespace {
+
+QString ToQt(std::string_view Text) {
+  return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+}
+
+// A push button that Enter presses as well as Space, as a focused button in a dialog is.
+class TQtButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* Event) override {
+    const bool Enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+    if (Enter && !Event->isAutoRepeat() &&
+        (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      Event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(Event);
+  }
+};
+
+// Rows of the designed height, never lower than the text.
+class TRowHeightDelegate : public QStyledItemDelegate {
+ public:
+  TRowHeightDelegate(int Height, QObject* Parent) : QStyledItemDelegate(Parent), Height(Height) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    QSize Size = QStyledItemDelegate::sizeHint(Option, Index);
+    Size.setHeight(std::max(Height, Option.fontMetrics.height()));
+    return Size;
+  }
+
+ private:
+  const int Height;
+};
+
+// The form's top-level window. It is placed where it was designed to stand, and moved on to
+// the screen once the window manager has framed it, if the frame makes it stick out.
+class TQtFormWindow : public QWidget {
+ public:
+  explicit TQtFormWindow(QPoint Designed) : Designed(Designed) {}
+
+  void Place() {
+    if (CompositorPlaces()) return;
+    QScreen* Screen = QGuiApplication::screenAt(Designed);
+    if (!Screen) Screen = QGuiApplication::primaryScreen();
+    const QRect Frame(Designed, frameGeometry().size());  // before the frame is known
+    move(Screen ? PlaceOnScreen(Frame, Screen->availableGeometry()) : Designed);
+  }
+
+ protected:
+  bool event(QEvent* Event) override {
+    if (Event->type() == QEvent::WindowActivate && !Framed) {
+      Framed = true;
+      KeepOnScreen();
+    }
+    return QWidget::event(Event);
+  }
+
+  // The close box does nothing while a box of the program is waiting for an answer.
+  void closeEvent(QCloseEvent* Event) override {
+    if (QApplication::activeModalWidget()) {
+      Event->ignore();
+      return;
+    }
+    QWidget::closeEvent(Event);
+  }
+
+ private:
+  // On Wayland a program cannot place its windows: the compositor does.
+  static bool CompositorPlaces() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  }
+
+  void KeepOnScreen() {
+    if (CompositorPlaces() || !screen()) return;
+    const QPoint Fitted = PlaceOnScreen(frameGeometry(), screen()->availableGeometry());
+    if (Fitted != frameGeometry().topLeft()) move(Fitted);
+  }
+
+  const QPoint Designed;
+  bool Framed = false;
+};
+
+// The desktop's stand-in for a Windows font name.
+QFont FontOf(const TFontDescription& Description, int PixelsPerInch) {
+  // The Windows dialog font: here, whatever sans-serif family the desktop has chosen.
+  const bool DialogFont = Description.Name == "MS Sans Serif";
+  QFont Font(DialogFont ? QStringLiteral("Sans Serif") : ToQt(Description.Name));
+  Font.setStyleHint(QFont::SansSerif);
+  Font.setPointSize(FontPointSize(Description, PixelsPerInch));
+  return Font;
+}
+
+QPalette::ColorRole RoleOf(TColor Color) {
+  switch (Color) {
+    case clBtnFace:
+      return QPalette::Window;  // the dialog face
+    case clWindowText:
+      return QPalette::WindowText;
+  }
+  return QPalette::Window;
+}
+
+QRect ScaledRect(const TControlDescription& Control, double Scale) {
+  return {Scaled(Control.Left, Scale), Scaled(Control.Top, Scale), Scaled(Control.Width, Scale),
+          Scaled(Control.Height, Scale)};
+}
+
+}  // namespace
+
+void TQtListBoxPeer::Add(const std::string& Item) { List.addItem(QString::fromStdString(Item)); }
+
+std::string TQtListBoxPeer::Item(int Index) const {
+  const QListWidgetItem* Row = List.item(Index);
+  if (!Row) throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
+  return Row->text().toStdString();
+}
+
+int TQtListBoxPeer::Count() const { return List.count(); }
+
+int TQtListBoxPeer::ItemIndex() const {
+  const QList<QListWidgetItem*> Selected = List.selectedItems();
+  return Selected.isEmpty() ? -1 : List.row(Selected.first());
+}
+
+void TQtListBoxPeer::SetItemIndex(int Index) {
+  if (Index < 0 || Index >= List.count()) {
+    List.clearSelection();
+    return;
+  }
+  List.setCurrentRow(Index, QItemSelectionModel::ClearAndSelect);
+}
+
+TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click) {
+  auto Window = std::make_unique<TQtFormWindow>(QPoint(Description.Left, Description.Top));
+  Window->setObjectName(ToQt(Description.Name));
+  Window->setWindowTitle(ToQt(Description.Caption));
+  // A dialog frame: a caption and a close box, nothing to minimise, maximise or size.
+  Window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  Window->setBackgroundRole(RoleOf(Description.Color));
+  Window->setForegroundRole(RoleOf(Description.Font.Color));
+  Window->setAutoFillBackground(true);
+
+  const QFont Font = FontOf(Description.Font, Description.PixelsPerInch);
+  Window->setFont(Font);
+  const double Scale = LayoutScale(QFontMetricsF(Font).height(), Description.TextHeight);
+  Window->setFixedSize(Scaled(Description.ClientWidth, Scale),
+                       Scaled(Description.ClientHeight, Scale));
+
+  // Made in tab order, so that the focus chain is the tab order from the start.
+  std::vector<const TControlDescription*> InTabOrder;
+  for (const TControlDescription& Control : Description.Controls) InTabOrder.push_back(&Control);
+  std::stable_sort(InTabOrder.begin(), InTabOrder.end(),
+                   [](auto* A, auto* B) { return A->TabOrder < B->TabOrder; });
+
+  std::vector<QWidget*> Made;
+  for (const TControlDescription* Control : InTabOrder) {
+    QWidget* Widget = nullptr;
+    if (Control->Kind == ckButton) {
+      auto* Button = new TQtButton(ToQt(Control->Caption), Window.get());
+      QObject::connect(Button, &QPushButton::clicked, Button,
+                       [Click, Name = std::string(Control->Name)]() noexcept { Click(Name); });
+      Widget = Button;
+    } else {
+      auto* List = new QListWidget(Window.get());
+      List->setSelectionMode(QAbstractItemView::SingleSelection);
+      List->setSortingEnabled(false);
+      List->setUniformItemSizes(true);
+      List->setItemDelegate(new TRowHeightDelegate(Scaled(Control->ItemHeight, Scale), List));
+      ListBoxes.push_back(std::make_unique<TQtListBoxPeer>(*List));
+      Widget = List;
+    }
+    Widget->setObjectName(ToQt(Control->Name));
+    Widget->setGeometry(ScaledRect(*Control, Scale));
+    Made.push_back(Widget);
+  }
+  for (std::size_t i = 1; i < Made.size(); ++i) QWidget::setTabOrder(Made[i - 1], Made[i]);
+  // Taken when the window first becomes active.
+  if (!Made.empty()) Made.front()->setFocus(Qt::OtherFocusReason);
+
+  Widget = std::move(Window);
+}
+
+TQtFormPeer::~TQtFormPeer() = default;
+
+TListBoxPeer& TQtFormPeer::ListBox(std::string_view Name) {
+  for (const auto& Peer : ListBoxes) {
+    if (Peer->List.objectName() == ToQt(Name)) return *Peer;
+  }
+  throw std::logic_error("The form has no list box " + std::string(Name));
+}
+
+void TQtFormPeer::Show() {
+  static_cast<TQtFormWindow&>(*Widget).Place();
+  Widget->show();
+}

@@ -1,0 +1,24 @@
+#include "platform/qt/qt_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+int FontPointSize(const TFontDescription& Font, int PixelsPerInch) {
+  return static_cast<int>(std::lround(std::abs(Font.Height) * 72.0 / PixelsPerInch));
+}
+
+double LayoutScale(double LineHeight, int TextHeight) {
+  if (TextHeight <= 0) return 1.0;
+  return std::max(1.0, LineHeight / TextHeight);
+}
+
+int Scaled(int Pixels, double Scale) { return static_cast<int>(std::lround(Pixels * Scale)); }
+
+QPoint PlaceOnScreen(const QRect& Frame, const QRect& Available) {
+  const auto Fit = [](int Start, int Length, int AvailableStart, int AvailableLength) {
+    return std::max(AvailableStart, std::min(Start, AvailableStart + AvailableLength - Length));
+  };
+  return {Fit(Frame.x(), Frame.width(), Available.x(), Available.width()),
+          Fit(Frame.y(), Frame.height(), Available.y(), Available.height())};
+}

@@ -1,0 +1,23 @@
+// The arithmetic of laying out a described form on this desktop, apart from any widget so
+// that it can be checked on its own.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+#include "platform/form_description.h"
+
+// The point size of a described font: a negative height is the character height in pixels
+// at the form's resolution (-11 at 96 pixels per inch is 8 points).
+int FontPointSize(const TFontDescription& Font, int PixelsPerInch);
+
+// How much the designed layout must grow so that text of LineHeight pixels fits where the
+// design expected TextHeight: never less than 1, so a layout that fits keeps its exact size.
+double LayoutScale(double LineHeight, int TextHeight);
+
+int Scaled(int Pixels, double Scale);
+
+// Where a window whose frame is Frame goes: where it was designed to be, moved just enough to
+// be wholly inside Available (the screen less its panels); a window larger than Available
+// keeps its top left corner on the screen.
+QPoint PlaceOnScreen(const QRect& Frame, const QRect& Available);
