@@ -1,0 +1,75 @@
+// A desktop to drive the real program on from outside, as a user would: the X display the
+// test runs on (a private Xvfb, see tools/with-xvfb.sh), a window manager on it, and xdotool,
+// xwininfo and ImageMagick's import to click, type, look and take pictures.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TCommandResult {
+  int Status;  // the exit status, or -1 when the command did not exit normally
+  std::string Output;
+};
+
+// Runs a command to its end and hands back what it printed on standard output.
+TCommandResult RunCommand(const std::vector<std::string>& Arguments);
+
+// A process started here, ended (by its id) when the object goes if it has not ended before.
+class TProcess {
+ public:
+  // Standard output and error go to Output and Errors; Environment entries ("NAME=value") are
+  // added to this process's own.
+  TProcess(const std::vector<std::string>& Arguments, const std::filesystem::path& Output,
+           const std::filesystem::path& Errors, const std::vector<std::string>& Environment = {});
+  ~TProcess();
+  TProcess(const TProcess&) = delete;
+  TProcess& operator=(const TProcess&) = delete;
+
+  pid_t Id() const { return Pid; }
+
+  // The exit status once the process has ended within Timeout; nothing if it is still running.
+  std::optional<int> WaitForExit(std::chrono::milliseconds Timeout);
+
+ private:
+  pid_t Pid = -1;
+  std::optional<int> Status;
+};
+
+// Openbox, drawing frames and taking the close command (Alt+F4), for as long as it lives.
+class TWindowManager {
+ public:
+  TWindowManager();
+
+ private:
+  std::filesystem::path Config;
+  std::optional<TProcess> Process;
+};
+
+struct TFrame {
+  int X, Y;                       // the frame's top left corner on the screen
+  int ClientWidth, ClientHeight;  // the window's own area inside it
+};
+
+// The X window id of a visible top-level window of the process, found by its exact title.
+std::optional<std::string> FindWindow(pid_t Process, const std::string& Title);
+
+// The title of the window that has the keyboard focus, once it is Title; what it is after the
+// timeout otherwise.
+std::string WaitForActiveWindow(const std::string& Title,
+                                std::chrono::milliseconds Timeout = std::chrono::seconds(20));
+
+TFrame FrameOf(const std::string& Window);
+
+// Clicks at a point of the window's own area.
+void ClickAt(const std::string& Window, int X, int Y);
+
+// Types a key (an X key name: "Return", "Escape", "n", "alt+F4") into the focused window.
+void PressKey(const std::string& Key);
+
+// Saves a picture of the window with its frame.
+void TakeScreenshot(const std::string& Window, const std::filesystem::path& File);

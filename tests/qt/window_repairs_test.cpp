@@ -1,0 +1,269 @@
+// The list and the three buttons: which slots are listed, which repair each button runs, and
+// every box it brings up, answered the way a user answers it.
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+
+#include "platform/application.h"
+#include "tests/qt/window_fixture.h"
+#include "tests/support/held_open.h"
+#include "tools/save_image.h"
+#include "window/Unit1.h"
+
+namespace {
+
+using Seen_ = std::vector<TSeenBox>;
+
+const char* const AllButtons[] = {"Button1", "Button2", "Button3"};
+
+TSeenBox Message(const std::string& Text) {
+  return {.Caption = Application.Title,
+          .Text = Text,
+          .Icon = QMessageBox::NoIcon,
+          .Buttons = {"OK"},
+          .DefaultButton = "OK",
+          .ApplicationModal = true,
+          .OwnedByWindow = false,
+          .CloseBox = true,
+          .StandsOver = "screen"};
+}
+
+TSeenBox Question(const std::string& Text) {
+  return {.Caption = "Swap Rooms",
+          .Text = Text,
+          .Icon = QMessageBox::NoIcon,
+          .Buttons = {"Yes", "No"},
+          .DefaultButton = "Yes",
+          .ApplicationModal = true,
+          .OwnedByWindow = true,
+          .StandsOver = "window"};
+}
+
+TSeenBox Error(const std::string& Text) {
+  return {.Caption = Application.Title,
+          .Text = Text,
+          .Icon = QMessageBox::Critical,
+          .Buttons = {"OK"},
+          .DefaultButton = "OK",
+          .ApplicationModal = true,
+          .OwnedByWindow = true,
+          .CloseBox = true,
+          .StandsOver = "window"};
+}
+
+const std::string HallQuestion = "Save game is in Central Hall, place in Surveillance Room?";
+const std::string SurveillanceQuestion =
+    "Save game is in Surveillance Room, place in Central Hall?";
+
+TEST_F(WindowTest, ListsTheSlotFilesFoundAtStartInSlotOrderWithNoSelection) {
+  TSaveImage().WriteTo(Folder.Path() / "slot2.sav");
+  TSaveImage().WriteTo(Folder.Path() / "slot0.sav");
+  std::filesystem::create_directory(Folder.Path() / "slot1.sav");
+  CreateWindow();
+  WhileRunning([&] {
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"slot0.sav", "slot2.sav"}));
+    EXPECT_TRUE(List().selectedItems().isEmpty());
+    EXPECT_EQ(Form1->ListBox1->ItemIndex, -1);
+  });
+}
+
+TEST_F(WindowTest, WithoutASelectionNoButtonDoesAnything) {
+  TSaveImage().WriteTo(Folder.Path() / "slot0.sav");
+  const auto Before = TSaveImage().Bytes();
+  CreateWindow();
+  WhileRunning([&] {
+    TBoxAnswerer Boxes;
+    for (const char* Name : AllButtons) Click(Name);
+    QTest::keyClick(&Button("Button1"), Qt::Key_Space);  // focused at start
+    QTest::keyClick(&Button("Button1"), Qt::Key_Return);
+    EXPECT_EQ(Boxes.Seen, Seen_{});
+  });
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot0.sav"), Before);
+}
+
+TEST_F(WindowTest, AnEmptyFolderGivesAnEmptyListAndSilentButtons) {
+  CreateWindow();
+  WhileRunning([&] {
+    EXPECT_EQ(List().count(), 0);
+    TBoxAnswerer Boxes;
+    for (const char* Name : AllButtons) Click(Name);
+    EXPECT_EQ(Boxes.Seen, Seen_{});
+  });
+}
+
+struct TClickCase {
+  const char* Title;
+  const char* Button;
+  TSaveImage Save;
+  std::vector<std::string> Answers;
+  Seen_ Boxes;
+  TSaveImage SaveAfter;
+};
+
+void PrintTo(const TClickCase& Case, std::ostream* Out) { *Out << Case.Title; }
+
+TSaveImage Changed(TSaveImage Image, void (*Change)(TSaveImage&)) {
+  Change(Image);
+  return Image;
+}
+
+// Made when the tests are registered, after the application's title is known.
+std::vector<TClickCase> ClickCases() {
+  return {
+      {"CentralHallFix",
+       "Button1",
+       CentralHallSave(),
+       {"OK"},
+       {Message("Save game fixed")},
+       Changed(CentralHallSave(),
+               [](TSaveImage& I) {
+                 I.CentralHallState = 2;
+                 I.CentralHallFlags = 0;
+               })},
+      {"SwapAnsweredYes",
+       "Button2",
+       CentralHallSave(),
+       {"Yes", "OK"},
+       {Question(HallQuestion), Message("Player moved")},
+       Changed(CentralHallSave(),
+               [](TSaveImage& I) {
+                 I.RoomCodePrimary = 114;
+                 I.RoomCodeSecondary = 42;
+               })},
+      {"SwapAnsweredNo",
+       "Button2",
+       SurveillanceRoomSave(),
+       {"No"},
+       {Question(SurveillanceQuestion)},
+       SurveillanceRoomSave()},
+      {"DoubleHFix",
+       "Button3",
+       SurveillanceRoomSave(),
+       {"OK"},
+       {Message("Double H Fixed")},
+       Changed(SurveillanceRoomSave(), [](TSaveImage& I) { I.DoubleHState = 0; })},
+      {"DoubleHFixElsewhere",
+       "Button3",
+       CentralHallSave(),
+       {"OK"},
+       {Message("This repair will only work if you are in the Surveillance Room")},
+       CentralHallSave()},
+  };
+}
+
+class ButtonTest : public WindowTest, public testing::WithParamInterface<TClickCase> {};
+
+TEST_P(ButtonTest, RunsItsRepairOnTheSelectedSlotAndKeepsTheSelection) {
+  const TClickCase& Case = GetParam();
+  TSaveImage Other;
+  Other.Seed = 99;
+  Other.WriteTo(Folder.Path() / "slot1.sav");
+  Case.Save.WriteTo(Folder.Path() / "slot3.sav");
+  CreateWindow();
+  WhileRunning([&] {
+    ClickRow(1);
+    ASSERT_EQ(Form1->ListBox1->ItemIndex, 1);
+    std::vector<TAnswer> Answers;
+    for (const auto& Words : Case.Answers) Answers.push_back(PressButton(Words));
+    TBoxAnswerer Boxes(Answers);
+    Click(Case.Button);
+    EXPECT_EQ(Boxes.Seen, Case.Boxes);
+    EXPECT_EQ(Form1->ListBox1->ItemIndex, 1);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"slot1.sav", "slot3.sav"}));
+  });
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot3.sav"), Case.SaveAfter.Bytes());
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot1.sav"), Other.Bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, ButtonTest, testing::ValuesIn(ClickCases()),
+                         [](const auto& Info) { return std::string(Info.param.Title); });
+
+TEST_F(WindowTest, AFocusedButtonIsPressedWithSpaceOrEnter) {
+  CentralHallSave().WriteTo(Folder.Path() / "slot0.sav");
+  CreateWindow();
+  WhileRunning([&] {
+    ClickRow(0);
+    for (const Qt::Key Key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+      Button("Button1").setFocus();
+      TBoxAnswerer Boxes({PressKey(Qt::Key_Return)});
+      QTest::keyClick(&Button("Button1"), Key);
+      EXPECT_EQ(Boxes.Seen, Seen_{Message("Save game fixed")}) << Key;
+    }
+  });
+}
+
+TEST_F(WindowTest, TheQuestionIsAnsweredOnlyByYesOrNo) {
+  CentralHallSave().WriteTo(Folder.Path() / "slot0.sav");
+  CreateWindow();
+  WhileRunning([&] {
+    ClickRow(0);
+    TBoxAnswerer Boxes({ExpectUndismissableThenPress("No")});
+    Click("Button2");
+    EXPECT_EQ(Boxes.Seen, Seen_{Question(HallQuestion)});
+  });
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot0.sav"), CentralHallSave().Bytes());
+}
+
+TEST_F(WindowTest, TheQuestionsDefaultIsYes) {
+  CentralHallSave().WriteTo(Folder.Path() / "slot0.sav");
+  CreateWindow();
+  WhileRunning([&] {
+    ClickRow(0);
+    TBoxAnswerer Boxes({PressKey(Qt::Key_Return), PressKey(Qt::Key_Return)});
+    Click("Button2");
+    EXPECT_EQ(Boxes.Seen, (Seen_{Question(HallQuestion), Message("Player moved")}));
+  });
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot0.sav"), SurveillanceRoomSave().Bytes());
+}
+
+TEST_F(WindowTest, AnOpenErrorIsShownAndTheWindowGoesOnWorking) {
+  SurveillanceRoomSave().WriteTo(Folder.Path() / "slot0.sav");
+  SurveillanceRoomSave().WriteTo(Folder.Path() / "slot2.sav");
+  const std::string OpenError = "Cannot open file \"" + Folder.FullPath("slot2.sav") +
+                                "\". The process cannot access the file because it is being "
+                                "used by another process.";
+  CreateWindow();
+  WhileRunning([&] {
+    ClickRow(1);
+    {
+      THeldOpen Game(Folder.FullPath("slot2.sav"), THold::Plain);
+      for (const char* Name : AllButtons) {
+        TBoxAnswerer Boxes({PressButton("OK")});
+        Click(Name);
+        EXPECT_EQ(Boxes.Seen, Seen_{Error(OpenError)}) << Name;
+        EXPECT_EQ(Form1->ListBox1->ItemIndex, 1) << Name;
+      }
+    }
+    TBoxAnswerer Boxes({PressButton("OK")});
+    Click("Button3");
+    EXPECT_EQ(Boxes.Seen, Seen_{Message("Double H Fixed")});
+  });
+  TSaveImage Fixed = SurveillanceRoomSave();
+  Fixed.DoubleHState = 0;
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot2.sav"), Fixed.Bytes());
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot0.sav"), SurveillanceRoomSave().Bytes());
+}
+
+TEST_F(WindowTest, ASlotMadeAfterStartUpIsNotListed) {
+  TSaveImage().WriteTo(Folder.Path() / "slot1.sav");
+  CreateWindow();
+  TSaveImage().WriteTo(Folder.Path() / "slot0.sav");
+  WhileRunning([&] { EXPECT_EQ(ListedNames(), std::vector<std::string>{"slot1.sav"}); });
+}
+
+TEST_F(WindowTest, ASlotDeletedAfterStartUpStaysListedAndItsRepairsDoNothing) {
+  TSaveImage().WriteTo(Folder.Path() / "slot4.sav");
+  CreateWindow();
+  std::filesystem::remove(Folder.Path() / "slot4.sav");
+  WhileRunning([&] {
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{"slot4.sav"});
+    ClickRow(0);
+    TBoxAnswerer Boxes;
+    for (const char* Name : AllButtons) Click(Name);
+    EXPECT_EQ(Boxes.Seen, Seen_{});
+    EXPECT_EQ(Form1->ListBox1->ItemIndex, 0);
+  });
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path() / "slot4.sav"));
+}
+
+}  // namespace
