@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the program, fills a fresh demo folder in the build tree with generated slot files
+# and starts korlfix there, the way a new user first tries it.
+#   slot0.sav  in the Central Hall, stuck: all three repairs have something to do
+#   slot2.sav  in the Surveillance Room
+#   slot3.sav  in another room
+#   slot4.sav  too short to be a save
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+no_display() {
+  echo "run: no display to open the window on (DISPLAY is ${DISPLAY:-not set}); run this from a desktop session" >&2
+  exit 1
+}
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || no_display
+
+tools/install-deps.sh build window
+
+cmake --preset default >/dev/null
+cmake --build --preset default --target korlfix korl-demo-saves -j "$(nproc)"
+
+# An X display that is set but cannot be reached is no display either.
+if [ -z "${WAYLAND_DISPLAY:-}" ] && ! xdpyinfo >/dev/null 2>&1; then no_display; fi
+
+demo=build/default/demo
+rm -rf "$demo"
+build/default/tools/korl-demo-saves "$demo"
+cd "$demo"
+exec ../window/korlfix
