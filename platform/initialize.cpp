@@ -2,4 +2,7 @@
 // tests) do not need a toolkit linked in.
 #include "platform/application.h"
 
-void TApplication::Initialize() { UseWidgetSet(CreateDefaultWidgetSet()); }
+void TApplication::Initialize() {
+  UseWidgetSet(nullptr);  // a toolkit may allow one instance at a time: free the old one first
+  UseWidgetSet(CreateDefaultWidgetSet());
+}
