@@ -12,6 +12,8 @@ cmake --build --preset default -j "$(nproc)" \
 bin=$PWD/build/default
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime  # Qt warns on every start without one
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -23,17 +25,19 @@ measure_startup() {
     "$bin/bench/korl-startup-probe" "KORL Fix" "$bin/bench/korl-baseline-window" >>"$work/baseline"
   done
   cd - >/dev/null
-  local k_ms k_kb b_ms b_kb
-  k_ms=$(cut -d' ' -f1 "$work/korlfix" | median); k_kb=$(cut -d' ' -f2 "$work/korlfix" | median)
-  b_ms=$(cut -d' ' -f1 "$work/baseline" | median); b_kb=$(cut -d' ' -f2 "$work/baseline" | median)
-  echo "Startup to a mapped window and peak resident memory, medians of $runs alternating runs under Xvfb:"
+  local k_map k_drawn k_kb b_map b_drawn b_kb
+  k_map=$(cut -d' ' -f1 "$work/korlfix" | median); k_drawn=$(cut -d' ' -f2 "$work/korlfix" | median)
+  k_kb=$(cut -d' ' -f3 "$work/korlfix" | median)
+  b_map=$(cut -d' ' -f1 "$work/baseline" | median); b_drawn=$(cut -d' ' -f2 "$work/baseline" | median)
+  b_kb=$(cut -d' ' -f3 "$work/baseline" | median)
+  echo "Start-up and peak resident memory, medians of $runs alternating runs under Xvfb:"
   echo
-  echo "| program | start to window (ms) | peak RSS (MiB) |"
-  echo "|---|---:|---:|"
-  awk -v km="$k_ms" -v kk="$k_kb" -v bm="$b_ms" -v bk="$b_kb" 'BEGIN {
-    printf "| korlfix | %.1f | %.1f |\n", km, kk / 1024
-    printf "| bare Qt window, same four widgets | %.1f | %.1f |\n", bm, bk / 1024
-    printf "| ratio korlfix / bare | %.2f | %.2f |\n", km / bm, kk / bk
+  echo "| program | start to window mapped (ms) | start to text drawn (ms) | peak RSS (MiB) |"
+  echo "|---|---:|---:|---:|"
+  awk -v km="$k_map" -v kd="$k_drawn" -v kk="$k_kb" -v bm="$b_map" -v bd="$b_drawn" -v bk="$b_kb" 'BEGIN {
+    printf "| korlfix | %.1f | %.1f | %.1f |\n", km, kd, kk / 1024
+    printf "| bare Qt window, same four widgets | %.1f | %.1f | %.1f |\n", bm, bd, bk / 1024
+    printf "| ratio korlfix / bare | %.2f | %.2f | %.2f |\n", km / bm, kd / bd, kk / bk
   }'
 }
 
