@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 
 tools/install-deps.sh build window fuzz
 
+echo "== format"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+echo "format: every source file as .clang-format has it"
+
 jobs=$(nproc)
 run_preset() {
   echo "== $1"
