@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the Linux build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the repair fuzzer for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under Wine, and the
+# repair fuzzer for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh build window fuzz
+tools/install-deps.sh build window windows fuzz
 
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
@@ -20,6 +21,10 @@ run_preset() {
 
 run_preset default
 run_preset asan
+
+# KorlFix.exe and its tests, cross-built and run under Wine in the build's own prefix.
+run_preset windows
+WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -w || true
 
 echo "== fuzz"
 tools/fuzz.sh "${KORLFIX_FUZZ_SECONDS:-30}"

@@ -1,0 +1,264 @@
+// The native window built from TForm1's description, inspected through the system: frame,
+// sizes, controls in tab order, font, the list box, where it is placed, and the boundary that
+// no exception may cross.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/exceptions.h"
+#include "platform/scripted/scripted_widget_set.h"
+#include "platform/win32/dpi.h"
+#include "platform/win32/form_window.h"
+#include "platform/win32/win32_widget_set.h"
+#include "platform/win32/windows_api.h"
+#include "window/Unit1.h"
+
+namespace {
+
+std::wstring TextOf(HWND Window) {
+  wchar_t Text[256] = {};
+  GetWindowTextW(Window, Text, 256);
+  return Text;
+}
+
+std::wstring ClassOf(HWND Window) {
+  wchar_t Name[256] = {};
+  GetClassNameW(Window, Name, 256);
+  return Name;
+}
+
+std::vector<HWND> ChildrenInZOrder(HWND Parent) {
+  std::vector<HWND> Children;
+  for (HWND Child = GetWindow(Parent, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
+    Children.push_back(Child);
+  }
+  return Children;
+}
+
+RECT ClientRectOf(HWND Child) {
+  RECT Rect;
+  GetWindowRect(Child, &Rect);
+  MapWindowPoints(nullptr, GetParent(Child), reinterpret_cast<POINT*>(&Rect), 2);
+  return Rect;
+}
+
+class FormWindowTest : public testing::Test {
+ protected:
+  std::unique_ptr<TWin32FormPeer> Build(const TFormDescription& Description) {
+    std::unique_ptr<TFormPeer> Peer = Widgets.CreateForm(
+        Description, [this](std::string_view Name) { Clicked.emplace_back(Name); });
+    return std::unique_ptr<TWin32FormPeer>(dynamic_cast<TWin32FormPeer*>(Peer.release()));
+  }
+
+  TWin32WidgetSet Widgets;
+  std::vector<std::string> Clicked;
+  std::unique_ptr<TWin32FormPeer> Form = Build(TFormResource<TForm1>::Description);
+  HWND Window = Form->Window();
+  int Dpi = DpiOfWindow(Window);
+  int S(int Value) const { return Scaled(Value, Dpi, 96); }
+};
+
+TEST_F(FormWindowTest, HasADialogFrameWithTheCaptionAndOnlyAClosingCommand) {
+  EXPECT_EQ(TextOf(Window), L"KORL Fix");
+  EXPECT_EQ(ClassOf(Window), L"TForm1");
+  const auto Style = static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_STYLE));
+  const auto ExStyle = static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_EXSTYLE));
+  EXPECT_EQ(Style & (WS_CAPTION | WS_SYSMENU), static_cast<DWORD>(WS_CAPTION | WS_SYSMENU));
+  EXPECT_EQ(Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME | WS_CHILD), 0u);
+  EXPECT_TRUE(ExStyle & WS_EX_DLGMODALFRAME);
+  EXPECT_FALSE(IsWindowVisible(Window)) << "shown only when the loop runs";
+
+  const HMENU Menu = GetSystemMenu(Window, FALSE);
+  ASSERT_TRUE(Menu);
+  EXPECT_NE(GetMenuState(Menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
+  for (const UINT Command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE}) {
+    EXPECT_EQ(GetMenuState(Menu, Command, MF_BYCOMMAND), static_cast<UINT>(-1)) << Command;
+  }
+}
+
+TEST_F(FormWindowTest, ClientAreaAndControlsHaveTheDesignedSizesAtThisDpi) {
+  RECT Client;
+  GetClientRect(Window, &Client);
+  EXPECT_EQ(Client.right, S(174));
+  EXPECT_EQ(Client.bottom, S(222));
+
+  struct Expected {
+    const wchar_t* Class;
+    const wchar_t* Text;
+    int Left, Top, Width, Height;
+  };
+  // In tab order, which the dialog manager follows as z-order.
+  const Expected Controls[] = {
+      {L"Button", L"Central Hall Fix", 8, 128, 153, 25},
+      {L"ListBox", L"", 8, 8, 161, 105},
+      {L"Button", L"Double H Fix", 8, 192, 153, 25},
+      {L"Button", L"Central Hall Swap", 8, 160, 153, 25},
+  };
+  const std::vector<HWND> Children = ChildrenInZOrder(Window);
+  ASSERT_EQ(Children.size(), std::size(Controls));
+  for (std::size_t i = 0; i < Children.size(); ++i) {
+    const Expected& Control = Controls[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(_wcsicmp(ClassOf(Children[i]).c_str(), Control.Class), 0) << ClassOf(Children[i]);
+    EXPECT_EQ(TextOf(Children[i]), Control.Text);
+    const RECT At = ClientRectOf(Children[i]);
+    EXPECT_EQ(At.left, S(Control.Left));
+    EXPECT_EQ(At.top, S(Control.Top));
+    EXPECT_EQ(At.right - At.left, S(Control.Width));
+    EXPECT_EQ(At.bottom - At.top, S(Control.Height));
+    const auto Style = static_cast<DWORD>(GetWindowLongPtrW(Children[i], GWL_STYLE));
+    EXPECT_TRUE(Style & WS_TABSTOP);
+    EXPECT_TRUE(Style & WS_VISIBLE);
+  }
+}
+
+TEST_F(FormWindowTest, TabGoesButton1ListBox1Button3Button2AndRoundAgain) {
+  const std::vector<HWND> Children = ChildrenInZOrder(Window);
+  ASSERT_EQ(Children.size(), 4u);
+  HWND Focus = Children[0];
+  for (const HWND Next : {Children[1], Children[2], Children[3], Children[0]}) {
+    Focus = GetNextDlgTabItem(Window, Focus, FALSE);
+    EXPECT_EQ(Focus, Next) << TextOf(Focus).size();
+  }
+  EXPECT_EQ(GetNextDlgTabItem(Window, Children[0], TRUE), Children[3]);  // Shift+Tab
+}
+
+TEST_F(FormWindowTest, EveryControlWritesInTheDescribedFont) {
+  for (const HWND Child : ChildrenInZOrder(Window)) {
+    const auto Font = reinterpret_cast<HFONT>(SendMessageW(Child, WM_GETFONT, 0, 0));
+    ASSERT_TRUE(Font);
+    LOGFONTW Described{};
+    ASSERT_TRUE(GetObjectW(Font, sizeof Described, &Described));
+    EXPECT_STREQ(Described.lfFaceName, L"MS Sans Serif");
+    EXPECT_EQ(Described.lfHeight, S(-11));
+    EXPECT_EQ(Described.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_FALSE(Described.lfItalic || Described.lfUnderline || Described.lfStrikeOut);
+    EXPECT_LE(Described.lfWeight, FW_NORMAL);
+  }
+}
+
+TEST_F(FormWindowTest, TheListHasOneSelectionUnsortedAndTheDescribedItemHeight) {
+  const HWND List = ChildrenInZOrder(Window).at(1);
+  const auto Style = static_cast<DWORD>(GetWindowLongPtrW(List, GWL_STYLE));
+  EXPECT_TRUE(Style & LBS_NOTIFY);
+  EXPECT_FALSE(Style & (LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED));
+  EXPECT_EQ(SendMessageW(List, LB_GETITEMHEIGHT, 0, 0), S(13));
+
+  TListBoxPeer& Peer = Form->ListBox("ListBox1");
+  EXPECT_EQ(Peer.Count(), 0);
+  EXPECT_EQ(Peer.ItemIndex(), -1);
+  for (const char* Item : {"slot4.sav", "slot0.sav", "Spielstände ✓"}) Peer.Add(Item);
+  EXPECT_EQ(Peer.Count(), 3);
+  EXPECT_EQ(Peer.Item(0), "slot4.sav");  // in the order added
+  EXPECT_EQ(Peer.Item(2), "Spielstände ✓");
+  EXPECT_EQ(Peer.ItemIndex(), -1);
+  Peer.SetItemIndex(1);
+  EXPECT_EQ(Peer.ItemIndex(), 1);
+  EXPECT_EQ(SendMessageW(List, LB_GETCURSEL, 0, 0), 1);
+  Peer.SetItemIndex(-1);
+  EXPECT_EQ(Peer.ItemIndex(), -1);
+  for (const int Outside : {3, -1, 100}) {
+    try {
+      (void)Peer.Item(Outside);
+      ADD_FAILURE() << Outside;
+    } catch (const Exception& Error) {
+      EXPECT_EQ(Error.Message, "List index out of bounds (" + std::to_string(Outside) + ")");
+    }
+  }
+  EXPECT_THROW(Form->ListBox("Button1"), std::logic_error);
+}
+
+TEST_F(FormWindowTest, KeepsItsDesignedPlaceUnlessTheWorkAreaCannotHoldIt) {
+  RECT Frame;
+  GetWindowRect(Window, &Frame);
+  MONITORINFO Monitor{};
+  Monitor.cbSize = sizeof Monitor;
+  GetMonitorInfoW(MonitorFromRect(&Frame, MONITOR_DEFAULTTONEAREST), &Monitor);
+  const RECT Work = Monitor.rcWork;
+  const LONG Width = Frame.right - Frame.left, Height = Frame.bottom - Frame.top;
+  if (Work.right >= 960 + Width && Work.bottom >= 648 + Height) {
+    EXPECT_EQ(Frame.left, 960);
+    EXPECT_EQ(Frame.top, 648);
+  }
+
+  struct PlaceCase {
+    int Left, Top;
+    LONG ExpectedLeft, ExpectedTop;
+  };
+  const PlaceCase Cases[] = {
+      {100, 120, 100, 120},  // fits: stays
+      {Work.right + 500, Work.bottom + 500, Work.right - Width, Work.bottom - Height},
+      {-3000, -3000, Work.left, Work.top},
+      {Work.right - Width / 2, 100, Work.right - Width, 100},  // half off one side
+  };
+  for (const PlaceCase& Case : Cases) {
+    TFormDescription Moved = TFormResource<TForm1>::Description;
+    Moved.Left = Case.Left;
+    Moved.Top = Case.Top;
+    const auto Other = Build(Moved);
+    RECT Placed;
+    GetWindowRect(Other->Window(), &Placed);
+    EXPECT_EQ(Placed.left, Case.ExpectedLeft) << Case.Left << "," << Case.Top;
+    EXPECT_EQ(Placed.top, Case.ExpectedTop) << Case.Left << "," << Case.Top;
+  }
+}
+
+TEST_F(FormWindowTest, ReportsEachButtonsClickByName) {
+  for (const HWND Child : ChildrenInZOrder(Window)) SendMessageW(Child, BM_CLICK, 0, 0);
+  EXPECT_EQ(Clicked, (std::vector<std::string>{"Button1", "Button3", "Button2"}));
+  // Enter and Escape with no push button in focus come as IDOK and IDCANCEL: nothing happens.
+  SendMessageW(Window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  SendMessageW(Window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_EQ(Clicked.size(), 3u);
+  EXPECT_TRUE(IsWindow(Window));
+}
+
+TEST_F(FormWindowTest, RunShowsTheWindowWithButton1InFocusAndEndsWhenItCloses) {
+  struct TSeen {
+    HWND Focus = nullptr;
+    bool Visible = false;
+  } Seen;
+  const HWND Button1 = ChildrenInZOrder(Window).at(0);
+  // Looks from inside the running loop, then closes the window as the user would.
+  SetPropW(Window, L"KorlSeen", &Seen);
+  SetTimer(Window, 1, 50, [](HWND Form, UINT, UINT_PTR Timer, DWORD) {
+    KillTimer(Form, Timer);
+    auto* Seen = static_cast<TSeen*>(GetPropW(Form, L"KorlSeen"));
+    Seen->Focus = GetFocus();
+    Seen->Visible = IsWindowVisible(Form);
+    RemovePropW(Form, L"KorlSeen");
+    PostMessageW(Form, WM_CLOSE, 0, 0);
+  });
+  Widgets.Run(*Form);
+  EXPECT_TRUE(Seen.Visible);
+  EXPECT_EQ(Seen.Focus, Button1);
+  EXPECT_FALSE(IsWindow(Window));
+  EXPECT_EQ(Form->Window(), nullptr);
+}
+
+// An error out of a click must end in the application's error box, never unwind into the
+// system's code that called the window procedure.
+TEST(FormWindowBoundary, AnErrorRaisedInAClickGoesToTheApplicationsHandler) {
+  auto Scripted = std::make_unique<TScriptedWidgetSet>();
+  TScriptedWidgetSet& Boxes = *Scripted;
+  Application.UseWidgetSet(std::move(Scripted));
+  {
+    TWin32WidgetSet Widgets;
+    const auto Peer = Widgets.CreateForm(TFormResource<TForm1>::Description, [](std::string_view) {
+      throw std::runtime_error("Raised in a click");
+    });
+    const HWND Button1 = GetWindow(dynamic_cast<TWin32FormPeer&>(*Peer).Window(), GW_CHILD);
+    SendMessageW(Button1, BM_CLICK, 0, 0);
+    SendMessageW(Button1, BM_CLICK, 0, 0);  // and the window still works
+  }
+  const TRecordedBox Error{
+      TRecordedBox::Error, "Raised in a click.", Application.Title, MB_ICONSTOP | MB_OK, {"OK"}};
+  EXPECT_EQ(Boxes.Boxes, (std::vector<TRecordedBox>{Error, Error}));
+  Application.UseWidgetSet(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// What Linux players meet: the game, a Windows program under Wine or Proton, holds a save with
+// share mode 0. Wine keeps its share modes to itself, so the Linux program must find the file
+// in use by its own means, and each repair must fail without touching it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "slots/save_repairs.h"
+#include "tests/core/repair_fixture.h"
+#include "tests/windows/from_linux/wine_held_open.h"
+
+namespace {
+
+struct RepairCase {
+  const char* Name;
+  void (*Run)(const std::string&);
+  TSaveImage Save;  // one it would change
+};
+
+void PrintTo(const RepairCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+const RepairCase Repairs[] = {
+    {"CentralHallFix", CentralHallFix, CentralHallSave()},
+    {"CentralHallSwap", CentralHallSwap, CentralHallSave()},
+    {"DoubleHFix", DoubleHFix, SurveillanceRoomSave()},
+};
+
+class HeldByWineTest : public RepairTest, public testing::WithParamInterface<RepairCase> {};
+
+TEST_P(HeldByWineTest, TheRepairFailsWithTheOpenErrorAndTheSaveIsUnchanged) {
+  const auto Before = Write("slot2.sav", GetParam().Save);
+  Boxes->Answers = {IDYES};
+  {
+    TWineHeldOpen Game("slot2.sav");
+    try {
+      GetParam().Run("slot2.sav");
+      ADD_FAILURE() << "no error";
+    } catch (const EFOpenError& Error) {
+      EXPECT_EQ(Error.Message, "Cannot open file \"" + Folder.FullPath("slot2.sav") +
+                                   "\". The process cannot access the file because it is being "
+                                   "used by another process");
+    }
+    EXPECT_EQ(Bytes("slot2.sav"), Before);
+    EXPECT_EQ(Boxes->Boxes, std::vector<TRecordedBox>{});
+  }
+  // The game has ended: the same repair goes through.
+  GetParam().Run("slot2.sav");
+  EXPECT_NE(Bytes("slot2.sav"), Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Repairs, HeldByWineTest, testing::ValuesIn(Repairs),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+}  // namespace

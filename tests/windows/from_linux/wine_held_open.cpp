@@ -1,0 +1,60 @@
+#include "tests/windows/from_linux/wine_held_open.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+// The prefix is made (once, it takes a while) before any holder has to answer in time.
+void MakePrefix() {
+  const std::string Command =
+      std::string("'") + KORLFIX_WINE_RUN + "' '" + KORLFIX_WINE_PREFIX + "'";
+  if (std::system(Command.c_str()) != 0) throw std::runtime_error("Cannot make the Wine prefix");
+}
+
+}  // namespace
+
+TWineHeldOpen::TWineHeldOpen(const std::string& Name) {
+  MakePrefix();
+  int Ready[2], Released[2];
+  if (::pipe2(Ready, O_CLOEXEC) != 0 || ::pipe2(Released, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  Process = ::fork();
+  if (Process < 0) throw std::runtime_error("fork");
+  if (Process == 0) {
+    ::dup2(Released[0], STDIN_FILENO);
+    ::dup2(Ready[1], STDOUT_FILENO);
+    const int Null = ::open("/dev/null", O_WRONLY);
+    ::dup2(Null, STDERR_FILENO);  // Wine's own background processes must not keep ours
+    ::setenv("WINEPREFIX", KORLFIX_WINE_PREFIX, 1);
+    ::setenv("WINEDEBUG", "-all", 1);
+    ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d", 1);
+    ::execlp("wine", "wine", KORLFIX_WINE_HOLDER, "locked", Name.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(Ready[1]);
+  ::close(Released[0]);
+  Release = Released[1];
+  char Status = 'n';
+  const bool Got = ::read(Ready[0], &Status, 1) == 1;
+  ::close(Ready[0]);
+  if (!Got || Status != 'y') {
+    LetGo();
+    throw std::runtime_error("The Windows holder could not open " + Name);
+  }
+}
+
+TWineHeldOpen::~TWineHeldOpen() { LetGo(); }
+
+void TWineHeldOpen::LetGo() {
+  if (Release >= 0) ::close(Release);
+  Release = -1;
+  int Status;
+  if (Process > 0) ::waitpid(Process, &Status, 0);
+  Process = -1;
+}

@@ -1,0 +1,266 @@
+// KorlFix.exe end to end: started in a folder of generated slots and driven from this process
+// with the mouse's and keyboard's messages; the checks read the window, the boxes and the
+// bytes of the slot files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/held_open.h"
+#include "tests/support/working_folder.h"
+#include "tests/windows/korlfix_driver.h"
+#include "tools/save_image.h"
+
+namespace {
+
+using Texts = std::vector<std::wstring>;
+
+const std::wstring Title = L"Korlfix";  // from the program's file name, KorlFix.exe
+
+struct TExpectedBox {
+  std::wstring Caption;
+  std::wstring Text;
+  Texts Buttons;
+  bool Icon = false;
+};
+
+void PrintTo(const TExpectedBox& Box, std::ostream* Out) {
+  *Out << testing::PrintToString(Box.Caption) << ": " << testing::PrintToString(Box.Text);
+}
+
+TExpectedBox Message(const std::wstring& Text) { return {Title, Text, {L"OK"}}; }
+TExpectedBox Question(const std::wstring& Text) { return {L"Swap Rooms", Text, {L"Yes", L"No"}}; }
+
+// Checks a box against what is expected of it, and that it is modal to the window.
+void ExpectBox(const TKorlFix& Fix, const std::optional<TShownBox>& Shown,
+               const TExpectedBox& Expected) {
+  ASSERT_TRUE(Shown) << "no box, expected " << testing::PrintToString(Expected);
+  EXPECT_EQ(Shown->Caption, Expected.Caption);
+  EXPECT_EQ(Shown->Text, Expected.Text);
+  EXPECT_EQ(Shown->Buttons, Expected.Buttons);
+  EXPECT_EQ(Shown->HasIcon, Expected.Icon);
+  EXPECT_EQ(Shown->Owner, Fix.Window());
+  // Centred on the screen, not on the window.
+  RECT Box;
+  GetWindowRect(Shown->Window, &Box);
+  MONITORINFO Monitor{};
+  Monitor.cbSize = sizeof Monitor;
+  GetMonitorInfoW(MonitorFromWindow(Fix.Window(), MONITOR_DEFAULTTONEAREST), &Monitor);
+  const RECT& Screen = Monitor.rcWork;
+  EXPECT_NEAR((Box.left + Box.right) / 2, (Screen.left + Screen.right) / 2, 2);
+  EXPECT_NEAR((Box.top + Box.bottom) / 2, (Screen.top + Screen.bottom) / 2, 2);
+  EXPECT_FALSE(IsWindowEnabled(Fix.Window())) << "the window must take no input meanwhile";
+}
+
+class KorlFixTest : public testing::Test {
+ protected:
+  std::vector<unsigned char> Write(const std::string& Name, TSaveImage Image) {
+    Image.WriteTo(Folder.Path() / Name);
+    return Image.Bytes();
+  }
+  std::vector<unsigned char> Bytes(const std::string& Name) {
+    return ReadWholeFile(Folder.Path() / Name);
+  }
+
+  TWorkingFolder Folder;
+};
+
+TEST_F(KorlFixTest, OpensAtItsPlaceWithTheSlotsFoundAndButton1InFocus) {
+  Write("slot2.sav", SurveillanceRoomSave());
+  Write("slot0.sav", CentralHallSave());
+  std::filesystem::create_directory("slot1.sav");  // a folder is no slot
+  TKorlFix Fix(Folder.Path());
+
+  EXPECT_EQ(TextOf(Fix.Window()), L"KORL Fix");
+  EXPECT_EQ(Fix.Items(), (Texts{L"slot0.sav", L"slot2.sav"}));
+  EXPECT_EQ(Fix.Selected(), -1);
+  EXPECT_EQ(Fix.Focus(), Fix.Button(L"Central Hall Fix"));
+  RECT Frame, Client;
+  GetWindowRect(Fix.Window(), &Frame);
+  GetClientRect(Fix.Window(), &Client);
+  EXPECT_EQ(Frame.left, 960);
+  EXPECT_EQ(Frame.top, 648);
+  EXPECT_EQ(Client.right, 174);  // the test prefix runs at 96 DPI
+  EXPECT_EQ(Client.bottom, 222);
+
+  Write("slot3.sav", CentralHallSave());  // too late: the list is filled once
+  Fix.Settle();
+  EXPECT_EQ(Fix.Items(), (Texts{L"slot0.sav", L"slot2.sav"}));
+}
+
+TEST_F(KorlFixTest, WithoutASelectionOrAFileTheButtonsDoNothing) {
+  const auto Before = Write("slot0.sav", CentralHallSave());
+  Write("slot2.sav", SurveillanceRoomSave());
+  TKorlFix Fix(Folder.Path());
+  const Texts Buttons = {L"Central Hall Fix", L"Central Hall Swap", L"Double H Fix"};
+  for (const std::wstring& Button : Buttons) {
+    EXPECT_TRUE(Fix.PressExpectingNothing(Fix.Button(Button))) << Button;
+  }
+  EXPECT_EQ(Bytes("slot0.sav"), Before);
+
+  std::filesystem::remove("slot2.sav");  // listed, then gone: passed over in silence
+  Fix.Select(1);
+  for (const std::wstring& Button : Buttons) {
+    EXPECT_TRUE(Fix.PressExpectingNothing(Fix.Button(Button))) << Button;
+  }
+  EXPECT_EQ(Fix.Selected(), 1);
+}
+
+struct TRepairRun {
+  const char* Name;
+  const wchar_t* Button;
+  TSaveImage Save;
+  std::vector<std::pair<TExpectedBox, std::wstring>> Boxes;  // each with the answer given
+  TSaveImage After;
+};
+
+void PrintTo(const TRepairRun& Run, std::ostream* Out) { *Out << Run.Name; }
+
+TSaveImage With(TSaveImage Image, void (*Change)(TSaveImage&)) {
+  Change(Image);
+  return Image;
+}
+
+const TRepairRun RepairRuns[] = {
+    {"Fix",
+     L"Central Hall Fix",
+     CentralHallSave(),
+     {{Message(L"Save game fixed"), L"OK"}},
+     With(CentralHallSave(),
+          [](TSaveImage& I) {
+            I.CentralHallState = 2;
+            I.CentralHallFlags = 0;
+          })},
+    {"SwapYes",
+     L"Central Hall Swap",
+     CentralHallSave(),
+     {{Question(L"Save game is in Central Hall, place in Surveillance Room?"), L"Yes"},
+      {Message(L"Player moved"), L"OK"}},
+     SurveillanceRoomSave()},
+    {"SwapBackNo",
+     L"Central Hall Swap",
+     SurveillanceRoomSave(),
+     {{Question(L"Save game is in Surveillance Room, place in Central Hall?"), L"No"}},
+     SurveillanceRoomSave()},
+    {"DoubleH",
+     L"Double H Fix",
+     SurveillanceRoomSave(),
+     {{Message(L"Double H Fixed"), L"OK"}},
+     With(SurveillanceRoomSave(), [](TSaveImage& I) { I.DoubleHState = 0; })},
+    {"DoubleHRefused",
+     L"Double H Fix",
+     CentralHallSave(),
+     {{Message(L"This repair will only work if you are in the Surveillance Room"), L"OK"}},
+     CentralHallSave()},
+};
+
+class RepairRunTest : public KorlFixTest, public testing::WithParamInterface<TRepairRun> {};
+
+TEST_P(RepairRunTest, ShowsItsBoxesAndLeavesTheSaveAsExpected) {
+  Write("slot0.sav", CentralHallSave());
+  Write("slot3.sav", GetParam().Save);
+  TKorlFix Fix(Folder.Path());
+  Fix.Select(1);
+
+  const auto& Boxes = GetParam().Boxes;
+  std::optional<TShownBox> Shown = Fix.PressExpectingBox(Fix.Button(GetParam().Button));
+  for (std::size_t i = 0; i < Boxes.size(); ++i) {
+    ExpectBox(Fix, Shown, Boxes[i].first);
+    if (!Shown) return;
+    Shown->Press(Boxes[i].second);
+    Fix.Settle();  // a box to follow would be on the screen by now
+    if (i + 1 < Boxes.size()) Shown = Fix.WaitForBox();
+  }
+  EXPECT_FALSE(Fix.AnyBoxShown()) << "one box too many";
+  Fix.Settle();
+  EXPECT_TRUE(IsWindowEnabled(Fix.Window()));
+  EXPECT_EQ(Fix.Selected(), 1);
+  EXPECT_EQ(Bytes("slot3.sav"), GetParam().After.Bytes());
+  EXPECT_EQ(Bytes("slot0.sav"), CentralHallSave().Bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Repairs, RepairRunTest, testing::ValuesIn(RepairRuns),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(KorlFixTest, ASlotHeldByTheGameEndsInTheErrorBoxAndTheWindowStaysUsable) {
+  const auto Before = Write("slot2.sav", SurveillanceRoomSave());
+  TKorlFix Fix(Folder.Path());
+  Fix.Select(0);
+  const std::string Path = Folder.FullPath("slot2.sav");
+  const TExpectedBox Error{Title,
+                           L"Cannot open file \"" + std::filesystem::path(Path).wstring() +
+                               L"\". The process cannot access the file because it is being "
+                               L"used by another process.",
+                           {L"OK"},
+                           true};
+  {
+    THeldOpen Game(Path, THold::Locked);
+    for (const wchar_t* Button : {L"Central Hall Fix", L"Central Hall Swap", L"Double H Fix"}) {
+      SCOPED_TRACE(Button);
+      const auto Shown = Fix.PressExpectingBox(Fix.Button(Button));
+      ExpectBox(Fix, Shown, Error);
+      if (Shown) Shown->Press(L"OK");
+      Fix.Settle();
+      EXPECT_TRUE(IsWindowEnabled(Fix.Window()));
+    }
+  }
+  EXPECT_EQ(Bytes("slot2.sav"), Before);
+
+  // The game has let go: the same selection works at once.
+  const auto Shown = Fix.PressExpectingBox(Fix.Button(L"Double H Fix"));
+  ExpectBox(Fix, Shown, Message(L"Double H Fixed"));
+  if (Shown) Shown->Press(L"OK");
+}
+
+TEST_F(KorlFixTest, TabSpaceAndEnterWorkAsInADialog) {
+  Write("slot0.sav", CentralHallSave());
+  Write("slot4.sav", SurveillanceRoomSave());
+  TKorlFix Fix(Folder.Path());
+  const auto FocusBecomes = [&](HWND Expected) {
+    for (int i = 0; i < 200 && Fix.Focus() != Expected; ++i) Sleep(10);
+    return Fix.Focus() == Expected;
+  };
+  ASSERT_TRUE(FocusBecomes(Fix.Button(L"Central Hall Fix")));
+  Fix.Key(VK_TAB);
+  ASSERT_TRUE(FocusBecomes(Fix.List()));
+  Fix.Key(VK_HOME);  // selects the first slot
+  for (int i = 0; i < 200 && Fix.Selected() != 0; ++i) Sleep(10);
+  EXPECT_EQ(Fix.Selected(), 0);
+  Fix.Key(VK_TAB);
+  ASSERT_TRUE(FocusBecomes(Fix.Button(L"Double H Fix")));
+  Fix.Key(VK_TAB);
+  ASSERT_TRUE(FocusBecomes(Fix.Button(L"Central Hall Swap")));
+
+  Fix.Key(VK_SPACE);  // presses the focused button
+  auto Shown = Fix.WaitForBox();
+  ExpectBox(Fix, Shown, Question(L"Save game is in Central Hall, place in Surveillance Room?"));
+  Fix.Key(VK_RETURN);  // Yes is the default
+  if (Shown) Shown->WaitGone();
+  Shown = Fix.WaitForBox();
+  ExpectBox(Fix, Shown, Message(L"Player moved"));
+  Fix.Key(VK_RETURN);
+  if (Shown) Shown->WaitGone();
+  Fix.Settle();
+  EXPECT_FALSE(Fix.AnyBoxShown());
+  EXPECT_EQ(Bytes("slot0.sav"), SurveillanceRoomSave().Bytes());
+
+  ASSERT_TRUE(FocusBecomes(Fix.Button(L"Central Hall Swap"))) << "focus is back after the box";
+  Fix.Key(VK_TAB);
+  ASSERT_TRUE(FocusBecomes(Fix.Button(L"Central Hall Fix")));
+  Fix.Key(VK_RETURN);  // Enter presses the focused button
+  Shown = Fix.WaitForBox();
+  ExpectBox(Fix, Shown, Message(L"Save game fixed"));
+  if (Shown) Shown->Press(L"OK");
+}
+
+TEST_F(KorlFixTest, ClosingTheWindowEndsTheProgram) {
+  const std::pair<UINT, WPARAM> Closes[] = {{WM_CLOSE, 0}, {WM_SYSCOMMAND, SC_CLOSE}};
+  for (const auto& [Message, Command] : Closes) {
+    TKorlFix Fix(Folder.Path());
+    PostMessageW(Fix.Window(), Message, Command, 0);
+    EXPECT_EQ(Fix.WaitForExit(), std::optional<DWORD>(0)) << Message;
+  }
+}
+
+}  // namespace
