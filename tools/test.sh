@@ -20,6 +20,15 @@ run_preset() {
 }
 
 run_preset default
+
+# The Debian package, unpacked into a scratch root, and the end-to-end test on what it installs.
+echo "== package: deb"
+(cd build/default && cpack -G DEB >/dev/null)
+rm -rf build/default/installed
+dpkg -x build/default/korlfix_*_amd64.deb build/default/installed
+KORLFIX_PROGRAM="$PWD/build/default/installed/usr/bin/korlfix" \
+  tools/with-xvfb.sh build/default/tests/qt/korl_qt_end_to_end_tests --gtest_brief=1
+
 run_preset asan
 
 # KorlFix.exe and its tests, cross-built and run under Wine in the build's own prefix.

@@ -30,6 +30,13 @@ constexpr TPoint CentralHallFixButton{84, 140};
 constexpr TPoint CentralHallSwapButton{84, 172};
 constexpr TPoint DoubleHFixButton{84, 204};
 
+// The program built here, or another build of it named by KORLFIX_PROGRAM (the one the
+// Debian package installs, say).
+std::string ProgramUnderTest() {
+  const char* Other = ::getenv("KORLFIX_PROGRAM");
+  return Other && *Other ? Other : KORLFIX_PROGRAM;
+}
+
 class EndToEndTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -57,7 +64,7 @@ class EndToEndTest : public testing::Test {
   }
 
   void Start() {
-    Program.emplace(std::vector<std::string>{KORLFIX_PROGRAM}, Logs / "stdout", Logs / "stderr",
+    Program.emplace(std::vector<std::string>{ProgramUnderTest()}, Logs / "stdout", Logs / "stderr",
                     std::vector<std::string>{"QT_QPA_PLATFORM=xcb",
                                              "XDG_RUNTIME_DIR=" + (Logs / "runtime").string()});
     std::optional<std::string> Found;
