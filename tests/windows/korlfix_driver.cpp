@@ -118,6 +118,9 @@ void TShownBox::WaitGone() const {
 }
 
 TKorlFix::TKorlFix(const std::filesystem::path& Folder) {
+  // Sizes as the program itself sees them, in the screen's pixels, not scaled down to 96 DPI
+  // for a caller that does not know about DPI.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   const std::wstring Program = ProgramNextToThisOne(L"KorlFix.exe");
   std::wstring CommandLine = L"\"" + Program + L"\"";
   STARTUPINFOW Startup{};

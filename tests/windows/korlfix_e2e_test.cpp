@@ -254,6 +254,76 @@ TEST_F(KorlFixTest, TabSpaceAndEnterWorkAsInADialog) {
   if (Shown) Shown->Press(L"OK");
 }
 
+// The screen's DPI for the programs started while this object lives, set the way Wine takes
+// it: from the user's "LogPixels" setting, read by each program as it starts.
+class TWineScreenDpi {
+ public:
+  explicit TWineScreenDpi(DWORD Dpi) {
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &Key, nullptr);
+    DWORD Size = sizeof Previous;
+    HadValue = RegQueryValueExW(Key, L"LogPixels", nullptr, nullptr,
+                                reinterpret_cast<BYTE*>(&Previous), &Size) == ERROR_SUCCESS;
+    Set(Dpi);
+  }
+  ~TWineScreenDpi() {
+    if (HadValue) {
+      Set(Previous);
+    } else {
+      RegDeleteValueW(Key, L"LogPixels");
+    }
+    RegCloseKey(Key);
+  }
+  TWineScreenDpi(const TWineScreenDpi&) = delete;
+  TWineScreenDpi& operator=(const TWineScreenDpi&) = delete;
+
+  static bool UnderWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  }
+
+ private:
+  void Set(DWORD Dpi) {
+    RegSetValueExW(Key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&Dpi),
+                   sizeof Dpi);
+  }
+  HKEY Key = nullptr;
+  DWORD Previous = 0;
+  bool HadValue = false;
+};
+
+// The program declares itself DPI aware, so the system leaves the scaling to it: at every DPI
+// the window, its controls and its font have the designed sizes scaled.
+TEST_F(KorlFixTest, ScalesItselfToTheScreensDpi) {
+  if (!TWineScreenDpi::UnderWine()) GTEST_SKIP() << "changes the screen's DPI only under Wine";
+  Write("slot0.sav", CentralHallSave());
+  for (const int Dpi : {120, 144, 192}) {
+    SCOPED_TRACE(Dpi);
+    const TWineScreenDpi Screen(static_cast<DWORD>(Dpi));
+    TKorlFix Fix(Folder.Path());
+    const auto S = [Dpi](int Value) { return MulDiv(Value, Dpi, 96); };
+    RECT Client;
+    GetClientRect(Fix.Window(), &Client);
+    EXPECT_EQ(Client.right, S(174));
+    EXPECT_EQ(Client.bottom, S(222));
+    const std::pair<HWND, RECT> Controls[] = {
+        {Fix.Button(L"Central Hall Fix"), {8, 128, 8 + 153, 128 + 25}},
+        {Fix.List(), {8, 8, 8 + 161, 8 + 105}},
+        {Fix.Button(L"Double H Fix"), {8, 192, 8 + 153, 192 + 25}},
+        {Fix.Button(L"Central Hall Swap"), {8, 160, 8 + 153, 160 + 25}},
+    };
+    for (const auto& [Control, Designed] : Controls) {
+      RECT At;
+      GetWindowRect(Control, &At);
+      MapWindowPoints(nullptr, Fix.Window(), reinterpret_cast<POINT*>(&At), 2);
+      EXPECT_EQ(At.left, S(Designed.left));
+      EXPECT_EQ(At.top, S(Designed.top));
+      EXPECT_EQ(At.right - At.left, S(Designed.right - Designed.left));
+      EXPECT_EQ(At.bottom - At.top, S(Designed.bottom - Designed.top));
+    }
+    EXPECT_EQ(SendMessageW(Fix.List(), LB_GETITEMHEIGHT, 0, 0), S(13));
+  }
+}
+
 TEST_F(KorlFixTest, ClosingTheWindowEndsTheProgram) {
   const std::pair<UINT, WPARAM> Closes[] = {{WM_CLOSE, 0}, {WM_SYSCOMMAND, SC_CLOSE}};
   for (const auto& [Message, Command] : Closes) {
