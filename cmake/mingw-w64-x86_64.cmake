@@ -18,6 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # only system DLLs are imported.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Windows programs of this build, test discovery included, run under Wine in a prefix of the
-# build's own: made on first use, quiet, and without the Mono and Gecko installers.
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wine-prefix")
+# Windows programs of this build, test discovery included, run under Wine in the prefix that
+# every build of this checkout shares (build/wine-prefix): made on first use, quiet, and
+# without the Mono and Gecko installers.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_SOURCE_DIR}/build/wine-prefix")

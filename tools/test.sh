@@ -31,9 +31,9 @@ KORLFIX_PROGRAM="$PWD/build/default/installed/usr/bin/korlfix" \
 
 run_preset asan
 
-# KorlFix.exe and its tests, cross-built and run under Wine in the build's own prefix.
+# KorlFix.exe and its tests, cross-built and run under Wine in build/wine-prefix.
 run_preset windows
-WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -w || true
+WINEPREFIX="$PWD/build/wine-prefix" wineserver -w || true
 
 echo "== fuzz"
 tools/fuzz.sh "${KORLFIX_FUZZ_SECONDS:-30}"
