@@ -33,6 +33,19 @@ run_preset asan
 
 # KorlFix.exe and its tests, cross-built and run under Wine in build/wine-prefix.
 run_preset windows
+
+# The zip for Windows users: exactly the program and the README, and the program in it works
+# (the end-to-end driver finds the KorlFix.exe that stands beside it).
+echo "== package: zip"
+(cd build/windows && cpack -G ZIP >/dev/null)
+unzipped=build/windows/unzipped
+rm -rf "$unzipped" && mkdir -p "$unzipped"
+(cd "$unzipped" && cmake -E tar xf ../KorlFix-*-windows.zip)
+[ "$(ls "$unzipped" | tr '\n' ' ')" = "KorlFix.exe README.md " ] ||
+  { echo "package: the zip should hold KorlFix.exe and README.md, not: $(ls "$unzipped")" >&2; exit 1; }
+cp build/windows/bin/korl_windows_e2e_tests.exe "$unzipped/"
+tools/with-xvfb.sh cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_windows_e2e_tests.exe" \
+  --gtest_filter='Repairs/RepairRunTest.*' --gtest_brief=1
 WINEPREFIX="$PWD/build/wine-prefix" wineserver -w || true
 
 echo "== fuzz"
