@@ -4,6 +4,7 @@
 
 #include "slots/save_repairs.h"
 #include "slots/save_slot_file.h"
+#include "tests/core/repair_cases.h"
 #include "tests/core/repair_fixture.h"
 
 namespace {
@@ -119,22 +120,7 @@ TEST_F(DoubleHFixTest, RefusesEveryOtherRoom) {
   EXPECT_EQ(Boxes->Boxes, Boxes_(2, Message(OnlyInSurveillance)));
 }
 
-// What all three share
-
-struct RepairCase {
-  const char* Name;
-  void (*Run)(const std::string&);
-  std::int64_t MinimumLength;  // the end of the furthest field it reads or writes
-  TSaveImage Save;             // a save the repair changes
-};
-
-const RepairCase Repairs[] = {
-    {"CentralHallFix", CentralHallFix, 14617, CentralHallSave()},
-    {"CentralHallSwap", CentralHallSwap, 11088, CentralHallSave()},
-    {"DoubleHFix", DoubleHFix, 14308, SurveillanceRoomSave()},
-};
-
-class EveryRepairTest : public RepairTest, public testing::WithParamInterface<RepairCase> {};
+class EveryRepairTest : public RepairTest, public testing::WithParamInterface<TRepairCase> {};
 
 TEST_P(EveryRepairTest, AFileGoneSinceStartUpIsPassedOverSilently) {
   Boxes->Answers = {IDYES};
@@ -175,7 +161,6 @@ TEST_P(EveryRepairTest, RepairsAFileThatEndsRightAfterItsFields) {
   EXPECT_EQ(Boxes->Boxes.back().Kind, TRecordedBox::Message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Repairs, EveryRepairTest, testing::ValuesIn(Repairs),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Repairs, EveryRepairTest, testing::ValuesIn(Repairs), RepairCaseName);
 
 }  // namespace

@@ -10,26 +10,12 @@
 
 #include "slots/save_repairs.h"
 #include "slots/save_slot_file.h"
+#include "tests/core/repair_cases.h"
 #include "tests/core/repair_fixture.h"
 #include "tests/posix/child_process.h"
 #include "tests/support/held_open.h"
 
 namespace {
-
-const std::string InUse =
-    "The process cannot access the file because it is being used by another process";
-
-struct RepairCase {
-  const char* Name;
-  void (*Run)(const std::string&);
-  TSaveImage Save;  // one it would change
-};
-
-const RepairCase Repairs[] = {
-    {"CentralHallFix", CentralHallFix, CentralHallSave()},
-    {"CentralHallSwap", CentralHallSwap, CentralHallSave()},
-    {"DoubleHFix", DoubleHFix, SurveillanceRoomSave()},
-};
 
 // Whether a process other than this one can take an exclusive lock on the file right now.
 bool LockableFromAnotherProcess(const std::string& Path) {
@@ -39,7 +25,7 @@ bool LockableFromAnotherProcess(const std::string& Path) {
          }) == "yes";
 }
 
-class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<RepairCase> {
+class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<TRepairCase> {
  protected:
   // Runs the repair, expecting the open error with this description; the file must be left
   // as it was and nothing shown.
@@ -132,7 +118,6 @@ TEST_P(ExclusiveOpenTest, TheFileStaysLockedWhileABoxIsShownAndIsFreedAfter) {
   EXPECT_TRUE(LockableFromAnotherProcess(Path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Repairs, ExclusiveOpenTest, testing::ValuesIn(Repairs),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Repairs, ExclusiveOpenTest, testing::ValuesIn(Repairs), RepairCaseName);
 
 }  // namespace

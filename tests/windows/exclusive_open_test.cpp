@@ -8,28 +8,12 @@
 #include "platform/win32/windows_api.h"
 #include "slots/save_repairs.h"
 #include "slots/save_slot_file.h"
+#include "tests/core/repair_cases.h"
 #include "tests/core/repair_fixture.h"
 #include "tests/support/held_open.h"
 #include "tests/windows/system_text.h"
 
 namespace {
-
-const std::string InUse =
-    "The process cannot access the file because it is being used by another process";
-
-struct RepairCase {
-  const char* Name;
-  void (*Run)(const std::string&);
-  TSaveImage Save;  // one it would change
-};
-
-void PrintTo(const RepairCase& Case, std::ostream* Out) { *Out << Case.Name; }
-
-const RepairCase Repairs[] = {
-    {"CentralHallFix", CentralHallFix, CentralHallSave()},
-    {"CentralHallSwap", CentralHallSwap, CentralHallSave()},
-    {"DoubleHFix", DoubleHFix, SurveillanceRoomSave()},
-};
 
 // A handle of this process on the file, opened the way another part of a program might.
 class TRawHandle {
@@ -48,7 +32,7 @@ class TRawHandle {
   HANDLE Handle;
 };
 
-class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<RepairCase> {
+class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<TRepairCase> {
  protected:
   // Runs the repair on slot2.sav, expecting the open error with this description and nothing
   // shown. Whether the file is unchanged can only be seen once its holder lets go.
@@ -149,7 +133,6 @@ TEST_P(ExclusiveOpenTest, TheFileStaysHeldWhileABoxIsShownAndIsFreedAfter) {
   EXPECT_NO_THROW(THeldOpen(Path, THold::Locked));
 }
 
-INSTANTIATE_TEST_SUITE_P(Repairs, ExclusiveOpenTest, testing::ValuesIn(Repairs),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Repairs, ExclusiveOpenTest, testing::ValuesIn(Repairs), RepairCaseName);
 
 }  // namespace

@@ -8,26 +8,13 @@
 
 #include "platform/exceptions.h"
 #include "slots/save_repairs.h"
+#include "tests/core/repair_cases.h"
 #include "tests/core/repair_fixture.h"
 #include "tests/windows/from_linux/wine_held_open.h"
 
 namespace {
 
-struct RepairCase {
-  const char* Name;
-  void (*Run)(const std::string&);
-  TSaveImage Save;  // one it would change
-};
-
-void PrintTo(const RepairCase& Case, std::ostream* Out) { *Out << Case.Name; }
-
-const RepairCase Repairs[] = {
-    {"CentralHallFix", CentralHallFix, CentralHallSave()},
-    {"CentralHallSwap", CentralHallSwap, CentralHallSave()},
-    {"DoubleHFix", DoubleHFix, SurveillanceRoomSave()},
-};
-
-class HeldByWineTest : public RepairTest, public testing::WithParamInterface<RepairCase> {};
+class HeldByWineTest : public RepairTest, public testing::WithParamInterface<TRepairCase> {};
 
 TEST_P(HeldByWineTest, TheRepairFailsWithTheOpenErrorAndTheSaveIsUnchanged) {
   const auto Before = Write("slot2.sav", GetParam().Save);
@@ -50,7 +37,6 @@ TEST_P(HeldByWineTest, TheRepairFailsWithTheOpenErrorAndTheSaveIsUnchanged) {
   EXPECT_NE(Bytes("slot2.sav"), Before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Repairs, HeldByWineTest, testing::ValuesIn(Repairs),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Repairs, HeldByWineTest, testing::ValuesIn(Repairs), RepairCaseName);
 
 }  // namespace
