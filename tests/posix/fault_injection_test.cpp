@@ -26,6 +26,8 @@ struct Scenario {
   bool RollsBack;  // whether a failed write can put the old values back
 };
 
+void PrintTo(const Scenario& Case, std::ostream* Out) { *Out << Case.Name; }
+
 TSaveImage With(TSaveImage Image, std::int32_t State, std::uint16_t Flags) {
   Image.CentralHallState = State;
   Image.CentralHallFlags = Flags;
