@@ -72,6 +72,17 @@ int main(int argc, char** argv) {
   double Mapped = -1, Drawn = -1;
   Window Mine = 0;
   while (Mapped < 0) {
+    // A program that fails to start or ends before showing its window must not hang us.
+    int ExitStatus;
+    if (!XPending(X) && (waitpid(Child, &ExitStatus, WNOHANG) == Child || Since() > 10000)) {
+      std::fprintf(stderr, "korl-startup-probe: %s showed no window named %s\n", argv[2], argv[1]);
+      kill(Child, SIGKILL);
+      return 1;
+    }
+    if (!XPending(X)) {
+      usleep(200);
+      continue;
+    }
     XEvent Event;
     XNextEvent(X, &Event);
     if (Event.type == MapNotify && Named(X, Event.xmap.window, argv[1])) {
