@@ -22,7 +22,7 @@ measure_startup() {
   cd "$work/saves"
   for _ in $(seq "$runs"); do
     "$bin/bench/korl-startup-probe" "KORL Fix" "$bin/window/korlfix" >>"$work/korlfix"
-    "$bin/bench/korl-startup-probe" "KORL Fix" "$bin/bench/korl-baseline-window" >>"$work/baseline"
+    "$bin/bench/korl-startup-probe" "KORL Fix" "$bin/bench/korl-baseline-window" slot?.sav >>"$work/baseline"
   done
   cd - >/dev/null
   local k_map k_drawn k_kb b_map b_drawn b_kb

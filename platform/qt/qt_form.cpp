@@ -104,10 +104,13 @@ class TQtFormWindow : public QWidget {
 
 // The desktop's stand-in for a Windows font name.
 QFont FontOf(const TFontDescription& Description, int PixelsPerInch) {
-  // The Windows dialog font: here, whatever sans-serif family the desktop has chosen.
-  const bool DialogFont = Description.Name == "MS Sans Serif";
-  QFont Font(DialogFont ? QStringLiteral("Sans Serif") : ToQt(Description.Name));
-  Font.setStyleHint(QFont::SansSerif);
+  // The Windows dialog font: here, the desktop's own user-interface font, a sans-serif family
+  // on every desktop. Naming a family instead would cost a font match of its own at start-up.
+  QFont Font = QApplication::font();
+  if (Description.Name != "MS Sans Serif") {
+    Font.setFamily(ToQt(Description.Name));
+    Font.setStyleHint(QFont::SansSerif);
+  }
   Font.setPointSize(FontPointSize(Description, PixelsPerInch));
   return Font;
 }
@@ -152,7 +155,8 @@ void TQtListBoxPeer::SetItemIndex(int Index) {
   List.setCurrentRow(Index, QItemSelectionModel::ClearAndSelect);
 }
 
-TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click) {
+TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click)
+    : Description(Description) {
   auto Window = std::make_unique<TQtFormWindow>(QPoint(Description.Left, Description.Top));
   Window->setObjectName(ToQt(Description.Name));
   Window->setWindowTitle(ToQt(Description.Caption));
@@ -163,11 +167,7 @@ TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click) 
   Window->setForegroundRole(RoleOf(Description.Font.Color));
   Window->setAutoFillBackground(true);
 
-  const QFont Font = FontOf(Description.Font, Description.PixelsPerInch);
-  Window->setFont(Font);
-  const double Scale = LayoutScale(QFontMetricsF(Font).height(), Description.TextHeight);
-  Window->setFixedSize(Scaled(Description.ClientWidth, Scale),
-                       Scaled(Description.ClientHeight, Scale));
+  Window->setFont(FontOf(Description.Font, Description.PixelsPerInch));
 
   // Made in tab order, so that the focus chain is the tab order from the start.
   std::vector<const TControlDescription*> InTabOrder;
@@ -188,12 +188,12 @@ TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click) 
       List->setSelectionMode(QAbstractItemView::SingleSelection);
       List->setSortingEnabled(false);
       List->setUniformItemSizes(true);
-      List->setItemDelegate(new TRowHeightDelegate(Scaled(Control->ItemHeight, Scale), List));
+      List->setItemDelegate(new TRowHeightDelegate(Control->ItemHeight, List));
       ListBoxes.push_back(std::make_unique<TQtListBoxPeer>(*List));
       Widget = List;
     }
     Widget->setObjectName(ToQt(Control->Name));
-    Widget->setGeometry(ScaledRect(*Control, Scale));
+    Controls.push_back({Control, Widget});
     Made.push_back(Widget);
   }
   for (std::size_t i = 1; i < Made.size(); ++i) QWidget::setTabOrder(Made[i - 1], Made[i]);
@@ -201,6 +201,13 @@ TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click) 
   if (!Made.empty()) Made.front()->setFocus(Qt::OtherFocusReason);
 
   Widget = std::move(Window);
+  LayOut(1.0);
+}
+
+void TQtFormPeer::LayOut(double Scale) {
+  Widget->setFixedSize(Scaled(Description.ClientWidth, Scale),
+                       Scaled(Description.ClientHeight, Scale));
+  for (const auto& [Control, Made] : Controls) Made->setGeometry(ScaledRect(*Control, Scale));
 }
 
 TQtFormPeer::~TQtFormPeer() = default;
@@ -213,6 +220,15 @@ TListBoxPeer& TQtFormPeer::ListBox(std::string_view Name) {
 }
 
 void TQtFormPeer::Show() {
-  static_cast<TQtFormWindow&>(*Widget).Place();
-  Widget->show();
+  auto& Window = static_cast<TQtFormWindow&>(*Widget);
+  Window.Place();
+  Window.show();
+  // Measured once shown, with the font loaded for the screen the window is on. Where the
+  // text is taller than designed the layout grows before the first paint; elsewhere nothing
+  // changes.
+  const double Scale = LayoutScale(QFontMetricsF(Window.font()).height(), Description.TextHeight);
+  if (Scale != 1.0) {
+    LayOut(Scale);
+    Window.Place();
+  }
 }

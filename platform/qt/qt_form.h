@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/widget_set.h"
@@ -35,6 +36,11 @@ class TQtFormPeer : public TFormPeer {
   QWidget& Window() { return *Widget; }
 
  private:
+  // Sizes the window and places the controls for text Scale times the designed height.
+  void LayOut(double Scale);
+
+  const TFormDescription& Description;  // static data: it outlives every form
+  std::vector<std::pair<const TControlDescription*, QWidget*>> Controls;
   std::unique_ptr<QWidget> Widget;
   std::vector<std::unique_ptr<TQtListBoxPeer>> ListBoxes;
 };
