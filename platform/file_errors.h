@@ -9,6 +9,11 @@
 std::string FileErrorMessage(std::string_view Action, std::string_view FullPath,
                              std::string_view SystemDescription);
 
+// The actions a file error names.
+inline constexpr std::string_view OpenAction = "Cannot open file";
+inline constexpr std::string_view ReadAction = "Cannot read file";
+inline constexpr std::string_view WriteAction = "Cannot write file";
+
 // What the user is told when another program holds the file: the same words on every system.
 inline constexpr std::string_view FileInUseDescription =
     "The process cannot access the file because it is being used by another process";

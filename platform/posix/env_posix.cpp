@@ -49,10 +49,6 @@ template <class TError>
   RaiseFileError<TError>(Action, FullPath, std::strerror(Code));
 }
 
-constexpr std::string_view OpenAction = "Cannot open file";
-constexpr std::string_view ReadAction = "Cannot read file";
-constexpr std::string_view WriteAction = "Cannot write file";
-
 int OpenRetrying(const char* Path) {
   int Fd;
   // O_NONBLOCK keeps a pipe or device swapped in for the file from hanging the open; the

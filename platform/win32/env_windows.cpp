@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr std::string_view OpenAction = "Cannot open file";
-constexpr std::string_view ReadAction = "Cannot read file";
-constexpr std::string_view WriteAction = "Cannot write file";
-
 std::string FullPathOf(const std::string& FileName) {
   const std::wstring Name = Widen(FileName);
   std::wstring Full(MAX_PATH, L'\0');
