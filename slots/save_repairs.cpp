@@ -55,18 +55,12 @@ class TSaveEdit {
   std::vector<std::function<void()>> Undo;
 };
 
-struct TRoomCodesRead {
-  std::int32_t Primary;
-  std::int32_t Secondary;
-  TSaveRoom Room() const { return SaveRoomOf(Primary, Secondary); }
-};
-
-TRoomCodesRead ReadRoomCodes(TFileStream& Stream) {
+TRoomCodes ReadRoomCodes(TFileStream& Stream) {
   const std::int32_t Primary = ReadField(Stream, RoomCodePrimary);
   return {Primary, ReadField(Stream, RoomCodeSecondary)};
 }
 
-void MoveTo(TFileStream& Stream, const TRoomCodesRead& From, TRoomCodes To) {
+void MoveTo(TFileStream& Stream, TRoomCodes From, TRoomCodes To) {
   TSaveEdit Edit(Stream);
   Edit.Change(RoomCodePrimary, From.Primary, To.Primary);
   Edit.Change(RoomCodeSecondary, From.Secondary, To.Secondary);
@@ -93,11 +87,11 @@ void CentralHallSwap(const std::string& Name) {
   if (!FileExists(Name)) return;
   TFileStream Stream(Name);
   RequireLength(Stream, std::max(RoomCodePrimary.End(), RoomCodeSecondary.End()));
-  const TRoomCodesRead Codes = ReadRoomCodes(Stream);
+  const TRoomCodes Codes = ReadRoomCodes(Stream);
 
   // One question per click: a save just moved out of the Central Hall is not offered the way
   // back in the same run.
-  switch (Codes.Room()) {
+  switch (SaveRoomOf(Codes.Primary, Codes.Secondary)) {
     case srCentralHall:
       if (Application.MessageBox("Save game is in Central Hall, place in Surveillance Room?",
                                  "Swap Rooms", MB_YESNO) != IDYES) {
@@ -123,7 +117,8 @@ void DoubleHFix(const std::string& Name) {
   TFileStream Stream(Name);
   RequireLength(Stream,
                 std::max({RoomCodePrimary.End(), RoomCodeSecondary.End(), DoubleHState.End()}));
-  if (ReadRoomCodes(Stream).Room() != srSurveillanceRoom) {
+  const TRoomCodes Codes = ReadRoomCodes(Stream);
+  if (SaveRoomOf(Codes.Primary, Codes.Secondary) != srSurveillanceRoom) {
     ShowMessage("This repair will only work if you are in the Surveillance Room");
     return;
   }
