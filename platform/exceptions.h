@@ -36,3 +36,10 @@ class EWriteError : public EStreamError {
  public:
   using EStreamError::EStreamError;
 };
+
+// Another program changed, replaced or deleted the file after the stream opened it, so the
+// stream wrote nothing to it.
+class EFileChangedError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};

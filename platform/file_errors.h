@@ -17,3 +17,10 @@ inline constexpr std::string_view WriteAction = "Cannot write file";
 // What the user is told when another program holds the file: the same words on every system.
 inline constexpr std::string_view FileInUseDescription =
     "The process cannot access the file because it is being used by another process";
+
+// What another program did to a file while a stream had it open.
+enum class TFileChange { Opened, Changed, Replaced, Deleted };
+
+// "The file "<path>" was <changed> by another program during the repair. Nothing was written
+// to it", in the words for What.
+std::string FileChangedMessage(TFileChange What, std::string_view FullPath);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // True when an entry of this name exists and is not a directory; false also when the entry
@@ -33,15 +34,38 @@ class TFileStream {
   // Forces what was written onto the disk; raises EWriteError when the system cannot.
   void Flush();
 
-  // Length of the file in bytes. Anything that is not a regular file (a pipe, a device, a
-  // socket) has no contents to edit in place and is reported as empty; it is never opened.
+  // Length of the file in bytes: as opened, grown by the stream's own writes. Anything that is not
+  // a regular file (a pipe, a device, a socket) has no contents to edit in place and is reported as
+  // empty; it is never opened.
   std::int64_t Size() const;
 
   // The file's full path, as error messages name it.
   const std::string& FileName() const { return FullPath; }
 
  private:
+  friend class TEditSection;
+  void BeginEdit(std::int64_t End);
+  void EndEdit() noexcept;
+
+  struct TOpenFile;  // the system's side: handle, identity, lease; null when not opened
   std::string FullPath;
-  std::intptr_t Handle;  // the system's descriptor or handle; InvalidHandle when not opened
-  static constexpr std::intptr_t InvalidHandle = -1;
+  std::unique_ptr<TOpenFile> File;
+};
+
+// The writes and the flush of one edit, made as one. It begins by checking, at one moment,
+// that the file is still the one the stream opened, still held by the stream alone, and still
+// reaches End; if not, it raises EFileChangedError and nothing may be written. While it lives,
+// whatever would interrupt the edit from outside (another program claiming the file, a request
+// to end the program) is held back, and it is delivered when the section ends, so the edit is
+// never left half made. End it as soon as the flush is done: nothing that waits for the user
+// belongs inside.
+class TEditSection {
+ public:
+  TEditSection(TFileStream& Stream, std::int64_t End) : Stream(Stream) { Stream.BeginEdit(End); }
+  ~TEditSection() { Stream.EndEdit(); }
+  TEditSection(const TEditSection&) = delete;
+  TEditSection& operator=(const TEditSection&) = delete;
+
+ private:
+  TFileStream& Stream;
 };

@@ -1,26 +1,35 @@
 // Files and the program's own path on Linux and other POSIX systems.
 //
 // Exclusive access. Windows refuses a second open of a file opened with share mode 0; POSIX
-// has no such thing, so the stream builds it from two checks, both made right after the open
-// and before a single byte is read:
-//   1. flock(LOCK_EX | LOCK_NB), held until the stream closes. It excludes a second copy of
-//      this program and any process that locks, and, as the lock belongs to the open file
-//      description, a second stream inside this process too. Classic fcntl record locks would
-//      not: they are per process and silently shared by every descriptor of it.
-//   2. A write lease, taken and released at once. The kernel grants it only when no other
-//      descriptor anywhere has the file open, so it sees the processes that never lock, among
-//      them a game under Wine or Proton holding its save (Wine keeps its share modes to
-//      itself). Where a lease cannot be tried (a file of another owner, a file system without
-//      leases) the lock alone stands.
+// has no such thing, so the stream builds it from two holds, both taken right after the open
+// and before a single byte is read, and kept until it closes:
+//   1. flock(LOCK_EX | LOCK_NB). It excludes a second copy of this program and any process
+//      that locks, and, as the lock belongs to the open file description, a second stream
+//      inside this process too. Classic fcntl record locks would not: they are per process
+//      and silently shared by every descriptor of it.
+//   2. A write lease. The kernel grants it only when no other descriptor anywhere has the file
+//      open, so it sees the processes that never lock, among them a game under Wine or Proton
+//      holding its save (Wine keeps its share modes to itself). While it is held, anyone who
+//      opens or truncates the file makes the kernel signal us; we let go at once (the other
+//      program must not wait for a question on our screen), and the stream is no longer ours.
+//      Where a lease cannot be had (a file of another owner, a file system without leases)
+//      the lock alone stands, and a program that does not lock is not seen when it opens.
+//
+// Before an edit writes, it checks at one moment, with the signals held back, that the lease
+// is still ours, that the name still leads to the file opened and the file still has a name,
+// and that its length and times are as we left them: the times catch a writer where no lease
+// could be had, the name a save replaced by a rename or deleted, which no lease reports.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -28,6 +37,7 @@
 #include "platform/exceptions.h"
 #include "platform/file_errors.h"
 #include "platform/files.h"
+#include "platform/posix/held_signals.h"
 
 namespace {
 
@@ -59,68 +69,107 @@ int OpenRetrying(const char* Path) {
   return Fd;
 }
 
-bool IsRegularFile(int Fd) {
-  struct stat Status;
-  return ::fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode);
+// A file with every write bit clear is read-only to its owner's wishes, even for root, who
+// could write it all the same: refused with the system's own words, as Windows does.
+void RefuseWriteProtected(const struct stat& Status, const std::string& FullPath) {
+  if ((Status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    RaiseFileError<EFOpenError>(OpenAction, FullPath, EACCES);
+  }
 }
 
-// True when some other descriptor, in any process, has the file open.
-bool OpenedElsewhere(int Fd) {
-  // A lease break would signal us with SIGIO, whose default action ends the program; the
-  // lease lives for a few instructions only, but route its signal to one that is ignored.
-  ::fcntl(Fd, F_SETSIG, SIGURG);
-  if (::fcntl(Fd, F_SETLEASE, F_WRLCK) == 0) {
-    ::fcntl(Fd, F_SETLEASE, F_UNLCK);
-    return false;
-  }
-  return errno == EAGAIN;  // EACCES, EINVAL and the like: no lease here, the lock stands alone
+bool SameTime(const struct timespec& A, const struct timespec& B) {
+  return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
 }
 
 }  // namespace
+
+struct TFileStream::TOpenFile {
+  explicit TOpenFile(int Fd, std::string Name) : Fd(Fd), Name(std::move(Name)) {}
+  ~TOpenFile() { ::close(Fd); }  // also releases the lock and the lease
+  TOpenFile(const TOpenFile&) = delete;
+  TOpenFile& operator=(const TOpenFile&) = delete;
+
+  const int Fd;
+  const std::string Name;  // as opened, relative to the working folder
+  struct stat AtOpen {};   // what the file was when opened: identity, length, times
+  std::int64_t Size = 0;
+  bool Leased = false;   // a write lease is held: any other open is seen
+  bool Written = false;  // an edit was made: the times are ours now, not the opener's
+  std::optional<THeldSignals> Held;
+
+  // Takes the lock and the lease, or raises the open error.
+  void Claim(const std::string& FullPath) {
+    int Locked;
+    do Locked = ::flock(Fd, LOCK_EX | LOCK_NB);
+    while (Locked != 0 && errno == EINTR);
+    if (Locked != 0) {
+      if (errno == EWOULDBLOCK)
+        RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
+      RaiseFileError<EFOpenError>(OpenAction, FullPath, errno);
+    }
+    AnswerLeaseBreaks();
+    ::fcntl(Fd, F_SETSIG, LeaseBreakSignal);
+    Leased = ::fcntl(Fd, F_SETLEASE, F_WRLCK) == 0;
+    // EACCES, EINVAL and the like: no lease here, the lock stands alone.
+    if (!Leased && errno == EAGAIN)
+      RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
+  }
+
+  // Raises unless the file is still ours, still named Name and still reaches End.
+  void CheckStillOurs(std::int64_t End, const std::string& FullPath) const {
+    struct stat Now, Named;
+    if (::fstat(Fd, &Now) != 0) RaiseFileError<EReadError>(ReadAction, FullPath, errno);
+    if (::stat(Name.c_str(), &Named) != 0) {
+      throw EFileChangedError(FileChangedMessage(TFileChange::Deleted, FullPath));
+    }
+    if (Named.st_dev != AtOpen.st_dev || Named.st_ino != AtOpen.st_ino) {
+      throw EFileChangedError(FileChangedMessage(TFileChange::Replaced, FullPath));
+    }
+    if (Now.st_nlink == 0) {  // the name leads here, yet it has none: gone all the same
+      throw EFileChangedError(FileChangedMessage(TFileChange::Deleted, FullPath));
+    }
+    if (Now.st_size < End || Now.st_size != Size ||
+        (!Written &&
+         (!SameTime(Now.st_mtim, AtOpen.st_mtim) || !SameTime(Now.st_ctim, AtOpen.st_ctim)))) {
+      throw EFileChangedError(FileChangedMessage(TFileChange::Changed, FullPath));
+    }
+    if (Leased && ::fcntl(Fd, F_GETLEASE) != F_WRLCK) {  // broken, or being broken
+      throw EFileChangedError(FileChangedMessage(TFileChange::Opened, FullPath));
+    }
+  }
+};
 
 bool FileExists(const std::string& FileName) {
   struct stat Status;
   return ::stat(FileName.c_str(), &Status) == 0 && !S_ISDIR(Status.st_mode);
 }
 
-TFileStream::TFileStream(const std::string& FileName)
-    : FullPath(FullPathOf(FileName)), Handle(InvalidHandle) {
+TFileStream::TFileStream(const std::string& FileName) : FullPath(FullPathOf(FileName)) {
+  // Looked at before the open, so that a device or pipe put in a slot's place is never opened.
   struct stat Status;
-  if (::stat(FileName.c_str(), &Status) == 0 && !S_ISREG(Status.st_mode)) return;  // see Size
-
+  if (::stat(FileName.c_str(), &Status) == 0) {
+    if (!S_ISREG(Status.st_mode)) return;  // see Size
+    RefuseWriteProtected(Status, FullPath);
+  }
   const int Fd = OpenRetrying(FileName.c_str());
   if (Fd < 0) RaiseFileError<EFOpenError>(OpenAction, FullPath, errno);
-  if (!IsRegularFile(Fd)) {
-    ::close(Fd);
-    return;
-  }
-  Handle = Fd;  // from here on the destructor would not run: close by hand on every refusal
-  int Locked;
-  do Locked = ::flock(Fd, LOCK_EX | LOCK_NB);
-  while (Locked != 0 && errno == EINTR);
-  if (Locked != 0) {
-    const int Code = errno;
-    ::close(Fd);
-    if (Code == EWOULDBLOCK)
-      RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
-    RaiseFileError<EFOpenError>(OpenAction, FullPath, Code);
-  }
-  if (OpenedElsewhere(Fd)) {
-    ::close(Fd);
-    RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
-  }
+  auto Opened = std::make_unique<TOpenFile>(Fd, FileName);  // closes it on every refusal
+  // Again on what was opened: the name may have changed hands since.
+  if (::fstat(Fd, &Opened->AtOpen) != 0 || !S_ISREG(Opened->AtOpen.st_mode)) return;
+  RefuseWriteProtected(Opened->AtOpen, FullPath);
+  Opened->Size = Opened->AtOpen.st_size;
+  Opened->Claim(FullPath);
+  File = std::move(Opened);
 }
 
-TFileStream::~TFileStream() {
-  if (Handle != InvalidHandle) ::close(static_cast<int>(Handle));  // also releases the lock
-}
+TFileStream::~TFileStream() = default;
 
 int TFileStream::Read(void* Buffer, int Count) {
-  if (Handle == InvalidHandle) return 0;
+  if (!File) return 0;
   auto* Bytes = static_cast<char*>(Buffer);
   int Done = 0;
   while (Done < Count) {
-    const ssize_t Got = ::pread(static_cast<int>(Handle), Bytes + Done, Count - Done, Position);
+    const ssize_t Got = ::pread(File->Fd, Bytes + Done, Count - Done, Position);
     if (Got < 0 && errno == EINTR) continue;
     if (Got < 0) RaiseFileError<EReadError>(ReadAction, FullPath, errno);
     if (Got == 0) break;  // end of file
@@ -131,32 +180,46 @@ int TFileStream::Read(void* Buffer, int Count) {
 }
 
 int TFileStream::Write(const void* Buffer, int Count) {
-  if (Handle == InvalidHandle) RaiseFileError<EWriteError>(WriteAction, FullPath, EBADF);
+  if (!File) RaiseFileError<EWriteError>(WriteAction, FullPath, EBADF);
   const auto* Bytes = static_cast<const char*>(Buffer);
   int Done = 0;
   while (Done < Count) {
-    const ssize_t Put = ::pwrite(static_cast<int>(Handle), Bytes + Done, Count - Done, Position);
+    const ssize_t Put = ::pwrite(File->Fd, Bytes + Done, Count - Done, Position);
     if (Put < 0 && errno == EINTR) continue;
     if (Put < 0) RaiseFileError<EWriteError>(WriteAction, FullPath, errno);
     if (Put == 0) RaiseFileError<EWriteError>(WriteAction, FullPath, ENOSPC);  // no progress
     Done += static_cast<int>(Put);
     Position += Put;
+    File->Size = std::max(File->Size, Position);
   }
   return Done;
 }
 
 void TFileStream::Flush() {
-  if (Handle == InvalidHandle) return;
+  if (!File) return;
   int Synced;
-  do Synced = ::fsync(static_cast<int>(Handle));
+  do Synced = ::fsync(File->Fd);
   while (Synced != 0 && errno == EINTR);
   if (Synced != 0) RaiseFileError<EWriteError>(WriteAction, FullPath, errno);
 }
 
-std::int64_t TFileStream::Size() const {
-  struct stat Status;
-  if (Handle == InvalidHandle || ::fstat(static_cast<int>(Handle), &Status) != 0) return 0;
-  return Status.st_size;
+std::int64_t TFileStream::Size() const { return File ? File->Size : 0; }
+
+void TFileStream::BeginEdit(std::int64_t End) {
+  if (!File) return;  // nothing to hold: its first write is refused
+  File->Held.emplace();
+  try {
+    File->CheckStillOurs(End, FullPath);
+  } catch (...) {
+    File->Held.reset();
+    throw;
+  }
+}
+
+void TFileStream::EndEdit() noexcept {
+  if (!File) return;
+  File->Written = true;
+  File->Held.reset();
 }
 
 std::string ProgramFilePath() {

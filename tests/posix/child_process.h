@@ -42,15 +42,18 @@ class TChildProcess {
     char Buffer[256];
     for (ssize_t Got; (Got = ::read(Output, Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, Got);
     ::close(Output);
-    int Status;
     ::waitpid(Pid, &Status, 0);
     Pid = -1;
     return Text;
   }
 
+  // How the child ended, as waitpid tells it; valid once Result has returned.
+  int WaitStatus() const { return Status; }
+
  private:
   pid_t Pid;
   int Output;
+  int Status = 0;
 };
 
 template <class TFunction>

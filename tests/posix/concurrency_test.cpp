@@ -28,7 +28,10 @@ std::string SwapRepeatedly(int Swaps) {
     Boxes.Answers = {IDYES};
     try {
       CentralHallSwap("slot0.sav");
-    } catch (const EFOpenError&) {
+    } catch (const EFOpenError&) {  // another copy holds it
+      ++Refused;
+      continue;
+    } catch (const EFileChangedError&) {  // another copy's open claimed it during the question
       ++Refused;
       continue;
     }

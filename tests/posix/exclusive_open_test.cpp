@@ -13,6 +13,7 @@
 #include "tests/core/repair_cases.h"
 #include "tests/core/repair_fixture.h"
 #include "tests/posix/child_process.h"
+#include "tests/posix/proc_locks.h"
 #include "tests/support/held_open.h"
 
 namespace {
@@ -62,16 +63,18 @@ TEST_P(ExclusiveOpenTest, FailsWhileAnotherStreamOfThisProcessHoldsIt) {
   ExpectOpenError(InUse);
 }
 
+// Marked read-only by its owner: refused even for root, who could write it all the same.
 TEST_P(ExclusiveOpenTest, FailsOnAReadOnlyFile) {
   Write("slot2.sav", GetParam().Save);
   std::filesystem::permissions("slot2.sav", std::filesystem::perms::owner_read |
                                                 std::filesystem::perms::group_read |
                                                 std::filesystem::perms::others_read);
-  if (::geteuid() != 0) {
-    ExpectOpenError("Permission denied");
-    return;
-  }
-  // Root may write anything: try as an ordinary user instead.
+  ExpectOpenError("Permission denied");
+}
+
+TEST_P(ExclusiveOpenTest, FailsOnAFileThisUserMayNotWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+  Write("slot2.sav", GetParam().Save);  // root's, writable by root alone
   std::filesystem::permissions(Folder.Path(), std::filesystem::perms::all,
                                std::filesystem::perm_options::add);
   const std::string Result = InChildProcess([&]() -> std::string {
@@ -107,13 +110,20 @@ TEST_P(ExclusiveOpenTest, TheFileStaysLockedWhileABoxIsShownAndIsFreedAfter) {
   const std::string Path = Folder.FullPath("slot1.sav");
   Boxes->Answers = {IDYES};
   int Shown = 0;
-  Boxes->WhileShown = [&](const TRecordedBox&) {
+  Boxes->WhileShown = [&](const TRecordedBox& Box) {
     ++Shown;
+    EXPECT_EQ(LocksOn(Path),
+              (std::vector<std::string>{"FLOCK ADVISORY WRITE", "LEASE ACTIVE WRITE"}))
+        << Box.Text;
+    // Trying to open it would claim the file and end the repair: only once nothing is left to
+    // write.
+    if (Box.Kind == TRecordedBox::Question) return;
     EXPECT_THROW(TFileStream("slot1.sav"), EFOpenError);
     EXPECT_FALSE(LockableFromAnotherProcess(Path));
   };
   GetParam().Run("slot1.sav");
   EXPECT_GE(Shown, 1);
+  EXPECT_EQ(LocksOn(Path), std::vector<std::string>{});
   EXPECT_NO_THROW(TFileStream("slot1.sav"));
   EXPECT_TRUE(LockableFromAnotherProcess(Path));
 }

@@ -142,11 +142,12 @@ TEST_P(FaultTest, EachFailedCallEndsInAnErrorAndNoSuccess) {
     const TSyscall Failed = GetParam().Calls[i].Call;
     if (Failed == TSyscall::Read) {
       EXPECT_EQ(Error, "Cannot read file \"" + Path() + "\". Input/output error");
-    } else if (GetParam().RollsBack) {
+    } else if (Failed == TSyscall::Write || GetParam().RollsBack) {
       EXPECT_EQ(Error, "Cannot write file \"" + Path() +
                            "\". Input/output error. The save game was left unchanged");
-    } else {
-      EXPECT_EQ(Error, "Cannot write file \"" + Path() + "\". Input/output error");
+    } else {  // flushed a value that was never read: it may or may not be on the disk
+      EXPECT_EQ(Error, "Cannot write file \"" + Path() +
+                           "\". Input/output error. The save game may not have been fixed");
     }
     ExpectNoSuccessMessage();
     ExpectSaveLeftAlone();

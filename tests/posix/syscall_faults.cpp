@@ -15,7 +15,8 @@ namespace {
 
 struct TFaultPlan {
   std::vector<TRecordedSyscall> Calls;
-  std::map<std::size_t, int> Failures;  // call index -> errno
+  std::map<std::size_t, int> Failures;                 // call index -> errno
+  std::map<std::size_t, std::function<void()>> Hooks;  // call index -> what follows it
   bool ShortWrites = false;
 
   // Records the call; true when it is to fail (errno set).
@@ -26,6 +27,19 @@ struct TFaultPlan {
     if (Failure == Failures.end()) return false;
     errno = Failure->second;
     return true;
+  }
+
+  // Passes on what the real call returned, once the hook planned after it has run.
+  template <class TResult>
+  TResult Done(TResult Result) {
+    const int Saved = errno;
+    if (const auto Hook = Hooks.find(Calls.size() - 1); Hook != Hooks.end()) {
+      const auto Run = std::move(Hook->second);
+      Hooks.erase(Hook);
+      Run();
+    }
+    errno = Saved;
+    return Result;
   }
 };
 
@@ -40,6 +54,9 @@ namespace SyscallFaults {
 
 void Reset() { Plan() = TFaultPlan{}; }
 void Fail(std::size_t Index, int Errno) { Plan().Failures[Plan().Calls.size() + Index] = Errno; }
+void After(std::size_t Index, std::function<void()> Hook) {
+  Plan().Hooks[Plan().Calls.size() + Index] = std::move(Hook);
+}
 void ShortWrites(bool On) { Plan().ShortWrites = On; }
 const std::vector<TRecordedSyscall>& Calls() { return Plan().Calls; }
 
@@ -49,17 +66,17 @@ extern "C" {
 
 ssize_t __wrap_pread(int Fd, void* Buffer, size_t Count, off_t Offset) {
   if (Plan().Next(TSyscall::Read, Offset, Count)) return -1;
-  return __real_pread(Fd, Buffer, Count, Offset);
+  return Plan().Done(__real_pread(Fd, Buffer, Count, Offset));
 }
 
 ssize_t __wrap_pwrite(int Fd, const void* Buffer, size_t Count, off_t Offset) {
   if (Plan().Next(TSyscall::Write, Offset, Count)) return -1;
   if (Plan().ShortWrites && Count > 1) Count = 1;
-  return __real_pwrite(Fd, Buffer, Count, Offset);
+  return Plan().Done(__real_pwrite(Fd, Buffer, Count, Offset));
 }
 
 int __wrap_fsync(int Fd) {
   if (Plan().Next(TSyscall::Flush, 0, 0)) return -1;
-  return __real_fsync(Fd);
+  return Plan().Done(__real_fsync(Fd));
 }
 }

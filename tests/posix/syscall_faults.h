@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 enum class TSyscall { Read, Write, Flush };
@@ -23,6 +24,9 @@ namespace SyscallFaults {
 void Reset();
 // The Index-th call from now (counting every kind, from 0) fails with Errno.
 void Fail(std::size_t Index, int Errno);
+// Runs Hook right after the Index-th call from now has returned (what another program, or
+// the system, does at that moment).
+void After(std::size_t Index, std::function<void()> Hook);
 // Every write stores at most one byte.
 void ShortWrites(bool On);
 const std::vector<TRecordedSyscall>& Calls();

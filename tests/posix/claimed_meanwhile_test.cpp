@@ -1,0 +1,173 @@
+// What another program does to a save while the swap's question waits for the user, who then
+// answers Yes: the repair writes nothing, says what happened, and leaves the file exactly as
+// the other program left it. Each row is a real second process. Where the stream holds a
+// lease, opening alone is seen; where it cannot have one (here: the save of another user),
+// what the other program changed is seen, and an open that changes nothing is not.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "slots/save_repairs.h"
+#include "tests/core/repair_fixture.h"
+#include "tests/posix/child_process.h"
+#ifdef KORLFIX_WINE_HOLDER
+#include "tests/windows/from_linux/wine_held_open.h"
+#endif
+
+namespace {
+
+using TBytes = std::vector<unsigned char>;
+
+struct TMeanwhile {
+  const char* Name;
+  void (*Do)();              // what the other program does to "slot2.sav"
+  const char* WithLease;     // what the error says it did; "" for no error
+  const char* WithoutLease;  // the same where no lease can be had; nullptr: not tried
+  std::optional<TBytes> (*Left)(TBytes Before);  // the file afterwards; nullopt: gone
+};
+
+void PrintTo(const TMeanwhile& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// In a process of its own, as another program would.
+template <class TAction>
+void Elsewhere(TAction Action) {
+  InChildProcess([&] {
+    Action();
+    return std::string();
+  });
+}
+
+constexpr off_t PrimaryCode = 612;
+const unsigned char OtherCode[] = {99, 0, 0, 0};
+
+TBytes WithOtherCode(TBytes Bytes) {
+  std::copy(std::begin(OtherCode), std::end(OtherCode), Bytes.begin() + PrimaryCode);
+  return Bytes;
+}
+
+const TMeanwhile Cases[] = {
+    {"OpensItWithoutALockAndWritesARoomCode",
+     [] {
+       Elsewhere([] {
+         const int Fd = ::open("slot2.sav", O_RDWR);
+         (void)!::pwrite(Fd, OtherCode, sizeof OtherCode, PrimaryCode);
+         ::close(Fd);
+       });
+     },
+     "changed", "changed",
+     [](TBytes Before) -> std::optional<TBytes> { return WithOtherCode(Before); }},
+    {"EmptiesIt", [] { Elsewhere([] { (void)!::truncate("slot2.sav", 0); }); }, "changed",
+     "changed", [](TBytes) -> std::optional<TBytes> { return TBytes{}; }},
+    {"ReplacesItByARename",
+     [] {
+       Elsewhere([] {
+         SurveillanceRoomSave().WriteTo("slot2.new");
+         std::filesystem::rename("slot2.new", "slot2.sav");
+       });
+     },
+     "replaced", "replaced",
+     [](TBytes) -> std::optional<TBytes> { return SurveillanceRoomSave().Bytes(); }},
+    {"DeletesIt", [] { Elsewhere([] { std::filesystem::remove("slot2.sav"); }); }, "deleted",
+     "deleted", [](TBytes) -> std::optional<TBytes> { return std::nullopt; }},
+    {"OnlyReadsIt",
+     [] {
+       Elsewhere([] {
+         char Byte;
+         const int Fd = ::open("slot2.sav", O_RDONLY);
+         (void)!::read(Fd, &Byte, 1);
+         ::close(Fd);
+       });
+     },
+     "opened", "", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+#ifdef KORLFIX_WINE_HOLDER
+    {"AWindowsProgramUnderWineOpensIt",
+     [] {
+       // Wine opens without waiting, so its first try meets the lease and is refused, as
+       // Windows refuses a file opened without sharing; the lease is let go at once, and a
+       // game's next try gets the file.
+       try {
+         TWineHeldOpen Game("slot2.sav");
+       } catch (const std::runtime_error&) {
+         TWineHeldOpen Game("slot2.sav");
+       }
+     },
+     "opened", nullptr, [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+#endif
+};
+
+class ClaimedMeanwhileTest : public RepairTest,
+                             public testing::WithParamInterface<std::tuple<TMeanwhile, bool>> {
+ protected:
+  const TMeanwhile& Case() const { return std::get<0>(GetParam()); }
+  bool Leased() const { return std::get<1>(GetParam()); }
+
+  // Answers the question Yes after the other program has done its part; returns the error.
+  std::string SwapAnsweredYes() {
+    Boxes->Answers = {IDYES};
+    Boxes->WhileShown = [&](const TRecordedBox& Box) {
+      if (Box.Kind == TRecordedBox::Question) Case().Do();
+    };
+    try {
+      CentralHallSwap("slot2.sav");
+    } catch (const EFileChangedError& Error) {
+      return Error.Message;
+    }
+    return Boxes->Boxes.size() == 2 ? "" : "no error and no message";
+  }
+};
+
+TEST_P(ClaimedMeanwhileTest, TheSwapWritesNothingAndSaysWhatTheOtherProgramDid) {
+  const char* Expected = Leased() ? Case().WithLease : Case().WithoutLease;
+  if (!Expected) GTEST_SKIP() << "not tried without a lease";
+  if (!Leased() && ::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+  const TBytes Before = Write("slot2.sav", CentralHallSave());
+  // Saved by the game an hour ago, as any save is: a write now shows in its times.
+  const struct timespec HourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "slot2.sav", HourAgo, 0), 0);
+
+  std::string Error;
+  if (Leased()) {
+    Error = SwapAnsweredYes();
+  } else {  // a save of root's, writable by all, repaired by another user: no lease is granted
+    std::filesystem::permissions("slot2.sav", std::filesystem::perms::all &
+                                                  ~std::filesystem::perms::owner_exec &
+                                                  ~std::filesystem::perms::group_exec &
+                                                  ~std::filesystem::perms::others_exec);
+    std::filesystem::permissions(Folder.Path(), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    Error = InChildProcess([&] {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        return std::string("cannot drop privileges");
+      return SwapAnsweredYes();
+    });
+  }
+
+  const std::string Path = Folder.FullPath("slot2.sav");
+  EXPECT_EQ(Error, *Expected
+                       ? "The file \"" + Path + "\" was " + Expected +
+                             " by another program during the repair. Nothing was written to it"
+                       : "");
+  const bool Exists = std::filesystem::exists("slot2.sav");
+  const auto Left = Case().Left(Before);
+  ASSERT_EQ(Exists, Left.has_value());
+  if (!Exists) return;
+  // Without an error, the swap was written over what the other program left.
+  EXPECT_EQ(Bytes("slot2.sav"), *Expected ? *Left : SurveillanceRoomSave().Bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileTheQuestionWaits, ClaimedMeanwhileTest,
+                         testing::Combine(testing::ValuesIn(Cases), testing::Bool()),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param).Name) +
+                                  (std::get<1>(Info.param) ? "" : "WithoutALease");
+                         });
+
+}  // namespace

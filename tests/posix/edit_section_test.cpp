@@ -1,0 +1,112 @@
+// What happens from outside at the worst moments of a repair: between its reads and its
+// writes, and between two of its writes. The writes and the flush are one: whatever arrives
+// during them waits until the save is whole on the disk.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "platform/exceptions.h"
+#include "slots/save_repairs.h"
+#include "tests/core/repair_fixture.h"
+#include "tests/posix/child_process.h"
+#include "tests/posix/proc_locks.h"
+#include "tests/posix/syscall_faults.h"
+
+namespace {
+
+// The calls of a swap answered Yes: two reads, two writes, the flush.
+constexpr std::size_t FirstRoomCodeWritten = 2;
+constexpr std::size_t Flushed = 4;
+
+class EditSectionTest : public RepairTest {
+ protected:
+  ~EditSectionTest() override { SyscallFaults::Reset(); }
+  std::string Path() const { return Folder.FullPath("slot0.sav"); }
+};
+
+TEST_F(EditSectionTest, CentralHallFixRefusesAFileEmptiedBetweenItsReadsAndItsWrites) {
+  Write("slot0.sav", CentralHallSave());
+  SyscallFaults::Reset();
+  SyscallFaults::After(
+      1, [&] { InChildProcess([&] { return std::to_string(::truncate(Path().c_str(), 0)); }); });
+  try {
+    CentralHallFix("slot0.sav");
+    ADD_FAILURE() << "no error";
+  } catch (const EFileChangedError& Error) {
+    EXPECT_EQ(Error.Message, "The file \"" + Path() +
+                                 "\" was changed by another program during the repair. Nothing "
+                                 "was written to it");
+  }
+  EXPECT_EQ(std::filesystem::file_size("slot0.sav"), 0u);  // never grown
+  EXPECT_EQ(Boxes->Boxes, std::vector<TRecordedBox>{});
+}
+
+// Waits until the kernel lists our lease on the file as being broken: the other program is
+// then inside its open, waiting for us.
+bool WaitForLeaseBreak(const std::string& Path) {
+  for (int i = 0; i < 500; ++i) {
+    for (const auto& Lock : LocksOn(Path)) {
+      if (Lock.starts_with("LEASE BREAKING")) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_F(EditSectionTest, AProgramOpeningTheFileBetweenTwoWritesFindsTheSwapWhole) {
+  Write("slot0.sav", CentralHallSave());
+  Boxes->Answers = {IDYES};
+  std::optional<TChildProcess> Game;
+  SyscallFaults::Reset();
+  SyscallFaults::After(FirstRoomCodeWritten, [&] {
+    Game.emplace([&] {
+      std::int32_t Codes[2] = {0, 0};
+      const int Fd = ::open(Path().c_str(), O_RDONLY);
+      (void)!::pread(Fd, &Codes[0], 4, 612);
+      (void)!::pread(Fd, &Codes[1], 4, 11084);
+      return std::to_string(Codes[0]) + " " + std::to_string(Codes[1]);
+    });
+    EXPECT_TRUE(WaitForLeaseBreak(Path()));
+    // Time enough for it to read the half-made swap, were it let in now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  });
+  CentralHallSwap("slot0.sav");
+  EXPECT_EQ(Game->Result(), "114 42");
+  EXPECT_EQ(Boxes->Boxes.back(), Message("Player moved"));
+}
+
+class EndingSignalTest : public EditSectionTest, public testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignalTest, EndsTheProgramOnlyOnceTheSwapIsWholeOnTheDisk) {
+  Write("slot0.sav", CentralHallSave());
+  Boxes->Answers = {IDYES};
+  const int Signal = GetParam();
+  TChildProcess Program([&] {
+    const struct rlimit NoCore = {0, 0};  // SIGQUIT would leave a core file behind
+    ::setrlimit(RLIMIT_CORE, &NoCore);
+    SyscallFaults::Reset();
+    SyscallFaults::After(FirstRoomCodeWritten, [Signal] { ::kill(::getpid(), Signal); });
+    SyscallFaults::After(Flushed, [] { std::filesystem::create_directory("flushed"); });
+    CentralHallSwap("slot0.sav");
+    return std::string("went on after the signal");
+  });
+  EXPECT_EQ(Program.Result(), "");
+  EXPECT_TRUE(WIFSIGNALED(Program.WaitStatus()) && WTERMSIG(Program.WaitStatus()) == Signal)
+      << "wait status " << Program.WaitStatus();
+  EXPECT_TRUE(std::filesystem::exists("flushed"));
+  EXPECT_EQ(Bytes("slot0.sav"), SurveillanceRoomSave().Bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Swap, EndingSignalTest, testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
+                         [](const auto& Info) { return std::string(sigabbrev_np(Info.param)); });
+
+}  // namespace

@@ -1,0 +1,35 @@
+// The locks and leases the kernel lists for a file, read from /proc/locks: seen without
+// opening the file, which would itself break a lease.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Each entry as "<kind> <status> <mode>", e.g. "FLOCK ADVISORY WRITE", "LEASE ACTIVE WRITE" or
+// "LEASE BREAKING UNLCK", in that order; the processes waiting on them are left out.
+inline std::vector<std::string> LocksOn(const std::string& Path) {
+  struct stat Status;
+  if (::stat(Path.c_str(), &Status) != 0) return {};
+  char Id[64];
+  std::snprintf(Id, sizeof Id, "%02x:%02x:%lu", major(Status.st_dev), minor(Status.st_dev),
+                static_cast<unsigned long>(Status.st_ino));
+  std::vector<std::string> Found;
+  std::ifstream Locks("/proc/locks");
+  for (std::string Line; std::getline(Locks, Line);) {
+    std::istringstream Fields(Line);
+    std::string Number, Kind, State, Mode, Pid, File;
+    Fields >> Number >> Kind;
+    if (Kind == "->") continue;
+    Fields >> State >> Mode >> Pid >> File;
+    if (File == Id) Found.push_back(Kind + " " + State + " " + Mode);
+  }
+  std::sort(Found.begin(), Found.end());
+  return Found;
+}
