@@ -112,11 +112,12 @@ struct TFileStream::TOpenFile {
     if (!AtOpen) return;  // nothing known to compare with: share mode 0 alone stands
     const auto Now = FactsOf(Handle);
     const auto Named = FactsOfName(Name);
-    if (!Now || Now->Links == 0 || !Named) {
-      throw EFileChangedError(FileChangedMessage(TFileChange::Deleted, FullPath));
-    }
+    if (!Named) throw EFileChangedError(FileChangedMessage(TFileChange::Deleted, FullPath));
     if (Named->Volume != AtOpen->Volume || Named->Index != AtOpen->Index) {
       throw EFileChangedError(FileChangedMessage(TFileChange::Replaced, FullPath));
+    }
+    if (!Now || Now->Links == 0) {  // the name leads here, yet it has none: gone all the same
+      throw EFileChangedError(FileChangedMessage(TFileChange::Deleted, FullPath));
     }
     if (Now->Size < End ||
         (!Written && (Now->Size != AtOpen->Size || Now->Written != AtOpen->Written))) {

@@ -105,16 +105,14 @@ TEST_P(ExclusiveOpenTest, FailsWhileAnotherProcessHoldsTheFile) {
   }
 }
 
+// Refused as Windows refuses it, also where the system would write it all the same (Wine as
+// root).
 TEST_P(ExclusiveOpenTest, FailsOnAReadOnlyFileWithTheSystemsWords) {
   const auto Before = Write("slot2.sav", GetParam().Save);
   ASSERT_TRUE(SetFileAttributesW(L"slot2.sav", FILE_ATTRIBUTE_READONLY));
-  const bool Writable = TRawHandle("slot2.sav", GENERIC_WRITE, 0).Opened();
-  if (!Writable) {
-    ExpectOpenError(TrimmedSystemText(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(Bytes("slot2.sav"), Before);
-  }
+  ExpectOpenError(TrimmedSystemText(ERROR_ACCESS_DENIED));
   SetFileAttributesW(L"slot2.sav", FILE_ATTRIBUTE_NORMAL);  // so the folder can go
-  if (Writable) GTEST_SKIP() << "This system writes read-only files all the same (Wine as root)";
+  EXPECT_EQ(Bytes("slot2.sav"), Before);
 }
 
 TEST_P(ExclusiveOpenTest, TheFileStaysHeldWhileABoxIsShownAndIsFreedAfter) {
