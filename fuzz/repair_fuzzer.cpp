@@ -112,12 +112,21 @@ std::string Intended(int Repair, const TSaveImage& Before, bool Yes, TSaveImage&
 TScriptedWidgetSet* Boxes = nullptr;
 std::string SlotPath;  // absolute: libFuzzer resolves its own folders against the working one
 
+// Removed when the fuzzer ends; after a finding, tools/fuzz.sh clears what is left.
+std::string Folder;
+void RemoveFolder() {
+  std::error_code Ignored;
+  std::filesystem::remove_all(Folder, Ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char Template[] = "/tmp/korlfix-fuzz-XXXXXX";
-  if (!::mkdtemp(Template)) std::abort();
-  SlotPath = std::string(Template) + "/slot0.sav";
+  std::string Template = (std::filesystem::temp_directory_path() / "korlfix-fuzz-XXXXXX").string();
+  if (!::mkdtemp(Template.data())) std::abort();
+  Folder = Template;
+  std::atexit(RemoveFolder);
+  SlotPath = Folder + "/slot0.sav";
   auto Scripted = std::make_unique<TScriptedWidgetSet>();
   Boxes = Scripted.get();
   Application.UseWidgetSet(std::move(Scripted));

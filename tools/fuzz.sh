@@ -8,12 +8,15 @@ seconds=${1:-30}
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
-mkdir -p build/fuzz/corpus build/fuzz/findings
+mkdir -p build/fuzz/corpus build/fuzz/findings build/fuzz/tmp
+# The fuzzer's slot file lives in the build tree; it removes its folder when it ends, and a
+# run that ends on a finding leaves it to the line after the run.
 set +e
-build/fuzz/fuzz/korl_repair_fuzzer -max_total_time="$seconds" -max_len=64 -print_final_stats=1 \
+TMPDIR="$PWD/build/fuzz/tmp" build/fuzz/fuzz/korl_repair_fuzzer -max_total_time="$seconds" -max_len=64 -print_final_stats=1 \
   -artifact_prefix="$PWD/build/fuzz/findings/" "$PWD/build/fuzz/corpus" "$PWD/fuzz/corpus" 2>&1 |
   grep -E '^(stat::|Done|==|SUMMARY|invariant)'
 status=${PIPESTATUS[0]}
 set -e
+rm -rf build/fuzz/tmp
 [ "$status" -eq 0 ] || { echo "fuzz: the fuzzer found a fault (see build/fuzz/findings)" >&2; exit 1; }
 echo "fuzz: no finding in ${seconds}s"

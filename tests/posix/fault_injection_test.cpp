@@ -205,4 +205,21 @@ TEST_F(RestoreTest, SaysTheSaveMayBeDamagedWhenEvenTheRestoreFails) {
                               "Save game is in Central Hall, place in Surveillance Room?")});
 }
 
+// Double H Fix never reads its field, so once part of it is stored nothing can be put back.
+TEST_F(RestoreTest, DoubleHFixSaysTheSaveMayBeDamagedWhenItsFieldIsPartlyWritten) {
+  Write("slot0.sav", SurveillanceRoomSave());
+  SyscallFaults::Reset();
+  SyscallFaults::ShortWrites(true);
+  SyscallFaults::Fail(3, EIO);  // the second byte of DoubleHState
+  try {
+    DoubleHFix("slot0.sav");
+    ADD_FAILURE() << "no error";
+  } catch (const ESaveFileError& Error) {
+    EXPECT_EQ(Error.Message, "Cannot write file \"" + Folder.FullPath("slot0.sav") +
+                                 "\". Input/output error. The save game may be damaged");
+  }
+  SyscallFaults::Reset();
+  EXPECT_EQ(Boxes->Boxes, std::vector<TRecordedBox>{});
+}
+
 }  // namespace
