@@ -93,9 +93,11 @@ void TWin32FormPeer::CreateControls(const TFormDescription& Description) {
     const int Id = FirstControlId + static_cast<int>(Controls.size());
     const HWND Window = CreateWindowExW(
         IsButton ? 0 : WS_EX_CLIENTEDGE, IsButton ? L"BUTTON" : L"LISTBOX",
-        IsButton ? Widen(Described.Caption).c_str() : L"", IsButton ? ButtonStyle : ListBoxStyle,
-        Described.Left, Described.Top, Described.Width, Described.Height, Frame.get(),
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), GetModuleHandleW(nullptr), nullptr);
+        // A list box draws no window text: there it is the name screen readers announce.
+        Widen(IsButton ? Described.Caption : Described.AccessibleName).c_str(),
+        IsButton ? ButtonStyle : ListBoxStyle, Described.Left, Described.Top, Described.Width,
+        Described.Height, Frame.get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
+        GetModuleHandleW(nullptr), nullptr);
     if (!Window) {
       throw std::runtime_error("Cannot create the control " + std::string(Described.Name) + ": " +
                                SystemErrorText(GetLastError()));

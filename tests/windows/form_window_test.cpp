@@ -94,7 +94,7 @@ TEST_F(FormWindowTest, ClientAreaAndControlsHaveTheDesignedSizesAtThisDpi) {
   // In tab order, which the dialog manager follows as z-order.
   const Expected Controls[] = {
       {L"Button", L"Central Hall Fix", 8, 128, 153, 25},
-      {L"ListBox", L"", 8, 8, 161, 105},
+      {L"ListBox", L"Save slots", 8, 8, 161, 105},  // its name for screen readers
       {L"Button", L"Double H Fix", 8, 192, 153, 25},
       {L"Button", L"Central Hall Swap", 8, 160, 153, 25},
   };
