@@ -16,7 +16,7 @@ packages_of() {
     desktop) echo "librsvg2-bin icoutils libxcb1-dev qt6-translations-l10n" ;;
     # The release packages and what they carry for the desktop: the Debian build, lintian,
     # the validators of the desktop files and what they check with.
-    package) echo "debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream shared-mime-info xdg-utils file" ;;
+    package) echo "debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin" ;;
     *) echo "install-deps: unknown group $1" >&2; exit 2 ;;
   esac
 }
