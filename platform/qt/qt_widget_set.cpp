@@ -45,6 +45,8 @@ TQtWidgetSet::TQtWidgetSet() : ProgramFile(ProgramFilePath()), Argv{ProgramFile.
     std::fprintf(stderr, "%s\n", Problem->c_str());
     std::exit(1);
   }
+  // Ties the window to the desktop entry: Wayland's app id, the entry's icon in docks.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.korlfix.korlfix"));
   App = std::make_unique<QApplication>(Argc, Argv);
   UseQtsTranslations(*App);
   QApplication::setWindowIcon(ProgramIcon());
