@@ -20,8 +20,11 @@ git ls-files -z --cached --others --exclude-standard |
   { tail -40 "$deb/build.log" >&2; echo "package: dpkg-buildpackage failed ($deb/build.log)" >&2; exit 1; }
 package=$(echo "$deb"/korlfix_*_amd64.deb)
 
-# Lintian as root says so on standard error; the tags go to standard output.
-lintian --pedantic --info --fail-on error,warning "$package" 2>/dev/null | tee "$deb/lintian.txt" ||
+# Lintian as root says so on standard error; the tags go to standard output. Its scratch files
+# stay in build/deb.
+mkdir -p "$deb/tmp"
+TMPDIR="$deb/tmp" lintian --pedantic --info --fail-on error,warning "$package" 2>/dev/null |
+  tee "$deb/lintian.txt" ||
   { echo "package: lintian reports errors or warnings" >&2; exit 1; }
 echo "package: lintian --pedantic: no errors, no warnings ($(wc -l <"$deb/lintian.txt") other tags)"
 
