@@ -1,26 +1,50 @@
-# Release packages: a .deb of korlfix for Linux, a .zip of KorlFix.exe for Windows, each with
-# the README.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KORLFIX_DOC_DIR})
-
-set(CPACK_PACKAGE_NAME "korlfix")
-set(CPACK_PACKAGE_VENDOR "KORL Fix")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Repairs stuck KORL saved games")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_STRIP_FILES ON)
-
+# What the release packages carry beside the program. On Linux, the install tree that the
+# Debian package (debian/, built with dh) is made of: the players' README, the manual page,
+# the icons, the slot file's type and the entry that opens it. For Windows, the zip (CPack):
+# KorlFix.exe with a README.txt for players and LICENSE.txt, both with Windows line ends as
+# Notepad users expect.
 if(WIN32)
+  foreach(Text IN ITEMS "docs/README.windows.txt.in;README.txt" "LICENSE;LICENSE.txt")
+    list(GET Text 0 Source)
+    list(GET Text 1 Name)
+    configure_file(${PROJECT_SOURCE_DIR}/${Source} ${PROJECT_BINARY_DIR}/zip/${Name} @ONLY
+                   NEWLINE_STYLE CRLF)
+    install(FILES ${PROJECT_BINARY_DIR}/zip/${Name} DESTINATION .)
+  endforeach()
+
+  set(CPACK_PACKAGE_NAME "korlfix")
+  set(CPACK_PACKAGE_VENDOR "The KORL Fix developers")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Repairs stuck KORL saved games")
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_GENERATOR "ZIP")
   set(CPACK_PACKAGE_FILE_NAME "KorlFix-${PROJECT_VERSION}-windows")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-else()
-  set(CPACK_GENERATOR "DEB")
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KORL Fix developers <korlfix@localhost>")
-  set(CPACK_DEBIAN_PACKAGE_SECTION "games")
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Repairs stuck KORL saved games\n Started in the folder of the game's save slots, it edits a few fixed values of\n the chosen slot file in place: three repairs, each one button.")
-  # The Qt runtime packages and the C++ runtime, from the libraries korlfix links.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  include(CPack)
+  return()
 endif()
 
-include(CPack)
+include(GNUInstallDirs)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/README.players.md RENAME README.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/korlfix)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/korlfix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The icons: the PNGs the Qt window is built with, and the drawing itself.
+install(DIRECTORY ${PROJECT_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/icons/korlfix.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# A slot file as a type of its own, and the entry that opens one: it starts korlfix in the
+# file's folder through a wrapper, since the program takes no arguments.
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/korlfix.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+configure_file(${PROJECT_SOURCE_DIR}/desktop/io.github.korlfix.korlfix.desktop.in
+               ${PROJECT_BINARY_DIR}/desktop/io.github.korlfix.korlfix.desktop @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/desktop/korlfix-open.in
+               ${PROJECT_BINARY_DIR}/desktop/korlfix-open @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/desktop/io.github.korlfix.korlfix.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/io.github.korlfix.korlfix.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/desktop/korlfix-open
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/korlfix)

@@ -27,6 +27,8 @@ struct TControlDescription {
   int Left, Top, Width, Height;
   std::string_view Caption = {};  // buttons
   int ItemHeight = 0;             // list boxes: single selection, unsorted
+  // What a screen reader calls a control that shows no caption of its own (a list box).
+  std::string_view AccessibleName = {};
   std::string_view OnClick = {};  // name of the form's handler; empty for none
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when any is missing.
 # As root it runs apt-get; otherwise it prints the one line to run and fails.
-# Usage: tools/install-deps.sh GROUP...   (groups: build, window, windows, fuzz, bench)
+# Usage: tools/install-deps.sh GROUP...   (groups: build, window, windows, fuzz, bench, desktop, package)
 set -euo pipefail
 
 packages_of() {
@@ -11,6 +11,12 @@ packages_of() {
     windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
     bench) echo "strace" ;;
+    # The icon, drawn once as SVG, made into what each system shows (PNGs, a Windows .ico);
+    # the X connection korlfix tries before Qt does; Qt's words for the box buttons.
+    desktop) echo "librsvg2-bin icoutils libxcb1-dev qt6-translations-l10n" ;;
+    # The release packages and what they carry for the desktop: the Debian build, lintian,
+    # the validators of the desktop files and what they check with.
+    package) echo "debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin" ;;
     *) echo "install-deps: unknown group $1" >&2; exit 2 ;;
   esac
 }

@@ -14,7 +14,7 @@ no_display() {
 }
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || no_display
 
-tools/install-deps.sh build window
+tools/install-deps.sh build window desktop
 
 cmake --preset default >/dev/null
 cmake --build --preset default --target korlfix korl-demo-saves -j "$(nproc)"

@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh build window windows fuzz
+# The icon's tools and Qt's translations for the build; the Debian build and the checks of
+# what the packages carry.
+tools/install-deps.sh desktop package
 
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
@@ -21,28 +24,34 @@ run_preset() {
 
 run_preset default
 
-# The Debian package, unpacked into a scratch root, and the end-to-end test on what it installs.
+# The Debian package, built by dpkg-buildpackage in build/deb and checked there: lintian, the
+# desktop files, and the end-to-end tests on the korlfix it installs.
 echo "== package: deb"
-(cd build/default && cpack -G DEB >/dev/null)
-rm -rf build/default/installed
-dpkg -x build/default/korlfix_*_amd64.deb build/default/installed
-KORLFIX_PROGRAM="$PWD/build/default/installed/usr/bin/korlfix" \
-  tools/with-xvfb.sh build/default/tests/qt/korl_qt_end_to_end_tests --gtest_brief=1
+tools/check-deb.sh
 
 run_preset asan
 
 # KorlFix.exe and its tests, cross-built and run under Wine in build/wine-prefix.
 run_preset windows
 
-# The zip for Windows users: exactly the program and the README, and the program in it works
-# (the end-to-end driver finds the KorlFix.exe that stands beside it).
+# The zip for Windows users: exactly the program, the players' README.txt and LICENSE.txt,
+# both with Windows line ends, and the program in it works (the end-to-end driver finds the
+# KorlFix.exe that stands beside it).
 echo "== package: zip"
 (cd build/windows && cpack -G ZIP >/dev/null)
 unzipped=build/windows/unzipped
 rm -rf "$unzipped" && mkdir -p "$unzipped"
 (cd "$unzipped" && cmake -E tar xf ../KorlFix-*-windows.zip)
-[ "$(ls "$unzipped" | tr '\n' ' ')" = "KorlFix.exe README.md " ] ||
-  { echo "package: the zip should hold KorlFix.exe and README.md, not: $(ls "$unzipped")" >&2; exit 1; }
+[ "$(ls "$unzipped" | tr '\n' ' ')" = "KorlFix.exe LICENSE.txt README.txt " ] ||
+  { echo "package: the zip should hold KorlFix.exe, LICENSE.txt and README.txt, not: $(ls "$unzipped")" >&2; exit 1; }
+for text in README.txt LICENSE.txt; do
+  if LC_ALL=C grep -qv $'\r$' "$unzipped/$text"; then
+    echo "package: $text in the zip has lines without Windows line ends" >&2; exit 1
+  fi
+done
+if grep -n 'build/\|tools/\|\.sh' "$unzipped/README.txt"; then
+  echo "package: README.txt sends Windows players to build paths" >&2; exit 1
+fi
 cp build/windows/bin/korl_windows_e2e_tests.exe "$unzipped/"
 tools/with-xvfb.sh cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_windows_e2e_tests.exe" \
   --gtest_filter='Repairs/RepairRunTest.*' --gtest_brief=1

@@ -189,6 +189,7 @@ TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click)
       List->setSortingEnabled(false);
       List->setUniformItemSizes(true);
       List->setItemDelegate(new TRowHeightDelegate(Control->ItemHeight, List));
+      List->setAccessibleName(ToQt(Control->AccessibleName));
       ListBoxes.push_back(std::make_unique<TQtListBoxPeer>(*List));
       Widget = List;
     }

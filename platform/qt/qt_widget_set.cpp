@@ -1,14 +1,55 @@
 #include "platform/qt/qt_widget_set.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/qt/qt_boxes.h"
+#include "platform/qt/qt_display.h"
 #include "platform/qt/qt_form.h"
 
+namespace {
+
+// Qt's own words for the box buttons (Yes, No, OK) in the desktop's language, as the system
+// boxes on Windows have them. The program's own texts are not translated.
+void UseQtsTranslations(QApplication& App) {
+  auto* Translator = new QTranslator(&App);
+  if (Translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(Translator);
+  } else {
+    delete Translator;  // English, or a language Qt has no words for
+  }
+}
+
+QIcon ProgramIcon() {
+  QIcon Icon;
+  for (const int Size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    Icon.addFile(QStringLiteral(":/korlfix/hicolor/%1x%1/apps/korlfix.png").arg(Size),
+                 QSize(Size, Size));
+  }
+  return Icon;
+}
+
+}  // namespace
+
 TQtWidgetSet::TQtWidgetSet() : ProgramFile(ProgramFilePath()), Argv{ProgramFile.data(), nullptr} {
+  // Qt would abort without a display, with advice to reinstall: say what is wrong instead.
+  if (const auto Problem = UnreachableDesktop(TitleFromProgramFile(ProgramFile))) {
+    std::fprintf(stderr, "%s\n", Problem->c_str());
+    std::exit(1);
+  }
+  // Ties the window to the desktop entry: Wayland's app id, the entry's icon in docks.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.korlfix.korlfix"));
   App = std::make_unique<QApplication>(Argc, Argv);
+  UseQtsTranslations(*App);
+  QApplication::setWindowIcon(ProgramIcon());
 }
 
 TQtWidgetSet::~TQtWidgetSet() = default;

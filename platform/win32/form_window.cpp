@@ -90,12 +90,16 @@ void TWin32FormPeer::CreateControls(const TFormDescription& Description) {
   HWND Previous = HWND_TOP;
   for (const TControlDescription& Described : InTabOrder) {
     const bool IsButton = Described.Kind == ckButton;
+    if (!IsButton && !Described.AccessibleName.empty())
+      Previous = AddHiddenLabel(Described, Previous);
     const int Id = FirstControlId + static_cast<int>(Controls.size());
     const HWND Window = CreateWindowExW(
         IsButton ? 0 : WS_EX_CLIENTEDGE, IsButton ? L"BUTTON" : L"LISTBOX",
-        IsButton ? Widen(Described.Caption).c_str() : L"", IsButton ? ButtonStyle : ListBoxStyle,
-        Described.Left, Described.Top, Described.Width, Described.Height, Frame.get(),
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), GetModuleHandleW(nullptr), nullptr);
+        // A list box draws no window text: there it is the name screen readers announce.
+        Widen(IsButton ? Described.Caption : Described.AccessibleName).c_str(),
+        IsButton ? ButtonStyle : ListBoxStyle, Described.Left, Described.Top, Described.Width,
+        Described.Height, Frame.get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
+        GetModuleHandleW(nullptr), nullptr);
     if (!Window) {
       throw std::runtime_error("Cannot create the control " + std::string(Described.Name) + ": " +
                                SystemErrorText(GetLastError()));
@@ -109,6 +113,21 @@ void TWin32FormPeer::CreateControls(const TFormDescription& Description) {
                         Described.ItemHeight, Window,
                         IsButton ? nullptr : std::make_unique<TWin32ListBoxPeer>(Window)});
   }
+}
+
+// Screen readers name a list box by the static text just before it in z-order, not by its
+// window text: a label that is never shown, which takes no focus and changes nothing drawn.
+HWND TWin32FormPeer::AddHiddenLabel(const TControlDescription& Described, HWND Previous) {
+  const HWND Label =
+      CreateWindowExW(0, L"STATIC", Widen(Described.AccessibleName).c_str(),
+                      WS_CHILD | SS_LEFT | SS_NOPREFIX, Described.Left, Described.Top, 0, 0,
+                      Frame.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!Label) {
+    throw std::runtime_error("Cannot create the label of " + std::string(Described.Name) + ": " +
+                             SystemErrorText(GetLastError()));
+  }
+  SetWindowPos(Label, Previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return Label;
 }
 
 void TWin32FormPeer::RemoveSizingCommands() {

@@ -63,10 +63,12 @@ class EndToEndTest : public testing::Test {
     Expected[Name] = Image.Bytes();
   }
 
-  void Start() {
+  // Environment entries ("NAME=value") come on top of this process's own.
+  void Start(std::vector<std::string> Environment = {}) {
+    Environment.push_back("QT_QPA_PLATFORM=xcb");
+    Environment.push_back("XDG_RUNTIME_DIR=" + (Logs / "runtime").string());
     Program.emplace(std::vector<std::string>{ProgramUnderTest()}, Logs / "stdout", Logs / "stderr",
-                    std::vector<std::string>{"QT_QPA_PLATFORM=xcb",
-                                             "XDG_RUNTIME_DIR=" + (Logs / "runtime").string()});
+                    Environment);
     std::optional<std::string> Found;
     for (int Try = 0; Try < 400 && !Found; ++Try) {
       Found = FindWindow(Program->Id(), "KORL Fix");
@@ -172,6 +174,25 @@ TEST_F(EndToEndTest, RunsTheThreeRepairs) {
 
   Expected["slot0.sav"] = Slot0.Bytes();
   Expected["slot2.sav"] = Slot2.Bytes();
+  CloseAndExpectACleanEnd();
+}
+
+// On a German desktop the question's buttons are Qt's German words, "Ja" and "Nein"; "n"
+// still answers No. The picture of the box goes beside the window's.
+TEST_F(EndToEndTest, AsksInTheDesktopsLanguageOnAGermanDesktop) {
+  Write("slot0.sav", CentralHallSave());
+  // Empty variables count as unset, for Qt as for the C library.
+  Start({"LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="});
+
+  Click(Row(0));
+  Click(CentralHallSwapButton);
+  ASSERT_EQ(WaitForActiveWindow("Swap Rooms"), "Swap Rooms");
+  // The box has the focus: found by that, since a search by its title finds the main window too.
+  std::string Box = RunCommand({"xdotool", "getactivewindow"}).Output;
+  Box.erase(Box.find_last_not_of('\n') + 1);
+  TakeScreenshot(Box, KORLFIX_QUESTION_SCREENSHOT);
+  PressKey("n");
+  ExpectTheWindowActive();
   CloseAndExpectACleanEnd();
 }
 

@@ -72,6 +72,7 @@ TEST_F(WindowTest, ControlsStandWhereDesignedWithTheirCaptions) {
       EXPECT_EQ(Button(Case.Name).text(), Case.Caption) << Case.Name;
     }
     EXPECT_EQ(List().geometry(), QRect(8, 8, 161, 105));
+    EXPECT_EQ(List().accessibleName(), "Save slots");  // for screen readers; it shows no caption
     EXPECT_EQ(List().selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_FALSE(List().isSortingEnabled());
   });

@@ -1,5 +1,7 @@
 // The list and the three buttons: which slots are listed, which repair each button runs, and
 // every box it brings up, answered the way a user answers it.
+#include <stdlib.h>
+
 #include <QApplication>
 #include <QTest>
 #include <filesystem>
@@ -13,6 +15,15 @@
 namespace {
 
 using Seen_ = std::vector<TSeenBox>;
+
+// The boxes' buttons follow the desktop's language (locale_test.cpp tries German): here they
+// are Qt's English words, whatever the desktop running the tests speaks. Set before Qt first
+// reads the locale, which it does once per process.
+const bool EnglishDesktop = [] {
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::unsetenv("LANGUAGE");
+  return true;
+}();
 
 const char* const AllButtons[] = {"Button1", "Button2", "Button3"};
 
@@ -56,6 +67,7 @@ const std::string SurveillanceQuestion =
     "Save game is in Surveillance Room, place in Central Hall?";
 
 TEST_F(WindowTest, ListsTheSlotFilesFoundAtStartInSlotOrderWithNoSelection) {
+  ASSERT_TRUE(EnglishDesktop);
   TSaveImage().WriteTo(Folder.Path() / "slot2.sav");
   TSaveImage().WriteTo(Folder.Path() / "slot0.sav");
   std::filesystem::create_directory(Folder.Path() / "slot1.sav");

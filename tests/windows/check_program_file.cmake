@@ -1,5 +1,5 @@
 # Checks KorlFix.exe as a file: it imports system DLLs only (the runtimes are linked in), and
-# it carries its manifest and version information.
+# it carries its icon, manifest and version information.
 # Usage: cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAM=... -DVERSION=... -P check_program_file.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -28,6 +28,7 @@ if(Failed)
   message(FATAL_ERROR "windres cannot read the resources of ${PROGRAM}")
 endif()
 foreach(Expected
+        "1 14 /* RT_GROUP_ICON */"
         "1 24 /* RT_MANIFEST */"
         "name=\"\"Microsoft.Windows.Common-Controls\"\" version=\"\"6.0.0.0\"\""
         ">true/pm</dpiAware>"
@@ -36,6 +37,8 @@ foreach(Expected
         "1 VERSIONINFO"
         "VALUE \"OriginalFilename\", \"KorlFix.exe\""
         "VALUE \"ProductName\", \"KORL Fix\""
+        "VALUE \"CompanyName\", \"The KORL Fix developers\""
+        "VALUE \"LegalCopyright\", \"Copyright (c) 2026 The KORL Fix developers. MIT License.\""
         "VALUE \"FileVersion\", \"${VERSION}\"")
   string(FIND "${Resources}" "${Expected}" At)
   if(At EQUAL -1)

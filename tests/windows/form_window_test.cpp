@@ -31,10 +31,11 @@ std::wstring ClassOf(HWND Window) {
   return Name;
 }
 
+// The controls the user sees; the list's label for screen readers is never shown.
 std::vector<HWND> ChildrenInZOrder(HWND Parent) {
   std::vector<HWND> Children;
   for (HWND Child = GetWindow(Parent, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
-    Children.push_back(Child);
+    if (GetWindowLongPtrW(Child, GWL_STYLE) & WS_VISIBLE) Children.push_back(Child);
   }
   return Children;
 }
@@ -94,7 +95,7 @@ TEST_F(FormWindowTest, ClientAreaAndControlsHaveTheDesignedSizesAtThisDpi) {
   // In tab order, which the dialog manager follows as z-order.
   const Expected Controls[] = {
       {L"Button", L"Central Hall Fix", 8, 128, 153, 25},
-      {L"ListBox", L"", 8, 8, 161, 105},
+      {L"ListBox", L"Save slots", 8, 8, 161, 105},  // its name for screen readers
       {L"Button", L"Double H Fix", 8, 192, 153, 25},
       {L"Button", L"Central Hall Swap", 8, 160, 153, 25},
   };
@@ -147,6 +148,18 @@ TEST_F(FormWindowTest, TheListHasOneSelectionUnsortedAndTheDescribedItemHeight) 
   EXPECT_TRUE(Style & LBS_NOTIFY);
   EXPECT_FALSE(Style & (LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED));
   EXPECT_EQ(SendMessageW(List, LB_GETITEMHEIGHT, 0, 0), S(13));
+
+  // Its name for screen readers, "Save slots": its window text, and the text of the static
+  // label just before it in z-order, where MSAA and UI Automation look for a list's name. The
+  // label is never shown and takes no focus.
+  EXPECT_EQ(TextOf(List), L"Save slots");
+  const HWND Label = GetWindow(List, GW_HWNDPREV);
+  ASSERT_TRUE(Label);
+  EXPECT_EQ(_wcsicmp(ClassOf(Label).c_str(), L"Static"), 0) << ClassOf(Label);
+  EXPECT_EQ(TextOf(Label), L"Save slots");
+  const auto LabelStyle = static_cast<DWORD>(GetWindowLongPtrW(Label, GWL_STYLE));
+  EXPECT_FALSE(LabelStyle & (WS_VISIBLE | WS_TABSTOP));
+  EXPECT_EQ(GetWindow(Label, GW_HWNDPREV), ChildrenInZOrder(Window).at(0));
 
   TListBoxPeer& Peer = Form->ListBox("ListBox1");
   EXPECT_EQ(Peer.Count(), 0);

@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
-
 std::wstring ProgramNextToThisOne(const wchar_t* Name) {
   std::wstring Path(MAX_PATH, L'\0');
   const DWORD Size = GetModuleFileNameW(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
@@ -14,6 +12,8 @@ std::wstring ProgramNextToThisOne(const wchar_t* Name) {
   Path.resize(Size);
   return Path.substr(0, Path.find_last_of(L"\\/") + 1) + Name;
 }
+
+namespace {
 
 // The visible top-level windows of a process with this window class.
 std::vector<HWND> WindowsOf(DWORD ProcessId, const wchar_t* Class) {

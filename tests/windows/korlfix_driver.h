@@ -12,6 +12,9 @@
 
 using namespace std::chrono_literals;
 
+// The full path of a program file in the folder of this test program.
+std::wstring ProgramNextToThisOne(const wchar_t* Name);
+
 // A message, question or error box on the screen.
 struct TShownBox {
   HWND Window;

@@ -333,4 +333,27 @@ TEST_F(KorlFixTest, ClosingTheWindowEndsTheProgram) {
   }
 }
 
+// What Explorer shows for the file: its first icon group, read the way the shell reads it,
+// at each size the group carries.
+TEST(KorlFixProgramFile, CarriesItsIconAtEverySizeExplorerAsksFor) {
+  const HMODULE File = LoadLibraryExW(ProgramNextToThisOne(L"KorlFix.exe").c_str(), nullptr,
+                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_TRUE(File);
+  for (const int Size : {16, 24, 32, 48, 256}) {
+    const auto Icon = static_cast<HICON>(
+        LoadImageW(File, MAKEINTRESOURCEW(1), IMAGE_ICON, Size, Size, LR_DEFAULTCOLOR));
+    ASSERT_TRUE(Icon) << Size;
+    ICONINFO Info{};
+    ASSERT_TRUE(GetIconInfo(Icon, &Info)) << Size;
+    BITMAP Colour{};
+    GetObjectW(Info.hbmColor, sizeof Colour, &Colour);
+    EXPECT_EQ(Colour.bmWidth, Size);
+    EXPECT_EQ(Colour.bmHeight, Size);
+    DeleteObject(Info.hbmColor);
+    DeleteObject(Info.hbmMask);
+    DestroyIcon(Icon);
+  }
+  FreeLibrary(File);
+}
+
 }  // namespace

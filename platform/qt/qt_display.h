@@ -1,0 +1,11 @@
+// Whether the desktop the Qt window would open on can be reached, asked before Qt is
+// brought up: Qt itself gives up on a missing display with an abort and advice that does
+// not fit (reinstalling).
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Nothing when a platform Qt is told to use can be reached, or needs no display (offscreen,
+// minimal); otherwise the one line to tell the user, without its line end.
+std::optional<std::string> UnreachableDesktop(const std::string& ProgramName);

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds the Debian package the Debian way (dpkg-buildpackage over debian/) and checks it:
+# lintian finds no error and no warning; the desktop entry and the AppStream data are valid;
+# once installed, the desktop knows a slot file by its type and opens it with KORL Fix; the
+# wrapper starts korlfix in the file's folder; and the end-to-end tests pass on the korlfix
+# the package installs. Everything stays in build/deb.
+# Needs build/default built: its test programs drive the packaged korlfix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+deb=$PWD/build/deb
+rm -rf "$deb" && mkdir -p "$deb/src"
+
+# dpkg-buildpackage writes the package beside the source tree: build a copy of the checkout's
+# files (as they are, committed or not) so that everything lands in build/deb.
+git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+  tar --null -T - -cf - | tar -xf - -C "$deb/src"
+(cd "$deb/src" && dpkg-buildpackage -b -us -uc -j"$(nproc)" >"$deb/build.log" 2>&1) ||
+  { tail -40 "$deb/build.log" >&2; echo "package: dpkg-buildpackage failed ($deb/build.log)" >&2; exit 1; }
+package=$(echo "$deb"/korlfix_*_amd64.deb)
+
+# Lintian as root says so on standard error; the tags go to standard output. Its scratch files
+# stay in build/deb.
+mkdir -p "$deb/tmp"
+TMPDIR="$deb/tmp" lintian --pedantic --info --fail-on error,warning "$package" 2>/dev/null |
+  tee "$deb/lintian.txt" ||
+  { echo "package: lintian reports errors or warnings" >&2; exit 1; }
+echo "package: lintian --pedantic: no errors, no warnings ($(wc -l <"$deb/lintian.txt") other tags)"
+
+root=$deb/installed
+dpkg -x "$package" "$root"
+if grep -n 'build/\|tools/' "$root/usr/share/doc/korlfix/README.md"; then
+  echo "package: the installed README sends players to build paths" >&2; exit 1
+fi
+desktop-file-validate "$root"/usr/share/applications/io.github.korlfix.korlfix.desktop
+appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/io.github.korlfix.korlfix.metainfo.xml
+
+# The desktop of a user who installed the package, in scratch folders: no display, so that
+# xdg-mime takes its generic path (File::MimeInfo's mimetype), and GNOME's (gio) beside it.
+desktop=$deb/desktop
+mkdir -p "$desktop/home" "$desktop/data/mime/packages" "$desktop/data/applications"
+cp "$root/usr/share/mime/packages/korlfix.xml" "$desktop/data/mime/packages/"
+cp "$root/usr/share/applications/io.github.korlfix.korlfix.desktop" "$desktop/data/applications/"
+as_user() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u DESKTOP_SESSION -u KDE_FULL_SESSION HOME="$desktop/home" \
+    XDG_DATA_HOME="$desktop/data" XDG_CONFIG_HOME="$desktop/home/.config" \
+    XDG_DATA_DIRS=/usr/share "$@"
+}
+as_user update-mime-database "$desktop/data/mime"
+as_user update-desktop-database "$desktop/data/applications"
+saves="$desktop/My saves"
+build/default/tools/korl-demo-saves "$desktop/demo" >/dev/null
+mkdir -p "$saves"
+names="slot0.sav slot1.sav slot2.sav slot3.sav slot4.sav slot5.sav slot0.sav.bak"
+for name in $names; do cp "$desktop/demo/slot0.sav" "$saves/$name"; done
+for session in "" GNOME; do
+  for name in $names; do
+    type=$(as_user XDG_CURRENT_DESKTOP="$session" xdg-mime query filetype "$saves/$name")
+    case "$name" in slot[0-4].sav) want=yes ;; *) want=no ;; esac
+    is=no && [ "$type" = application/x-korl-save ] && is=yes
+    [ "$is" = "$want" ] ||
+      { echo "package: xdg-mime (${session:-generic}) says $name is $type" >&2; exit 1; }
+  done
+  handler=$(as_user XDG_CURRENT_DESKTOP="$session" xdg-mime query default application/x-korl-save)
+  [ "$handler" = io.github.korlfix.korlfix.desktop ] ||
+    { echo "package: xdg-mime (${session:-generic}) opens a slot file with '$handler'" >&2; exit 1; }
+done
+echo "package: slot0.sav ... slot4.sav are application/x-korl-save and open with KORL Fix"
+
+# The entry's Exec is the wrapper the package installs; the wrapper changes to the folder of
+# the file it is given (with a space in its name here) and runs korlfix with no arguments.
+grep -qx 'Exec=/usr/libexec/korlfix/korlfix-open %f' \
+  "$root/usr/share/applications/io.github.korlfix.korlfix.desktop"
+[ -x "$root/usr/libexec/korlfix/korlfix-open" ]
+printf '#!/bin/sh\npwd\necho $#\n' >"$desktop/korlfix" && chmod +x "$desktop/korlfix"
+sed "s|^exec /usr/bin/korlfix\$|exec '$desktop/korlfix'|" "$root/usr/libexec/korlfix/korlfix-open" \
+  >"$desktop/korlfix-open"
+[ "$(cd / && sh "$desktop/korlfix-open" "$saves/slot2.sav")" = "$saves"$'\n'0 ] ||
+  { echo "package: korlfix-open does not start korlfix in the slot file's folder" >&2; exit 1; }
+echo "package: the desktop entry starts korlfix in the slot file's folder"
+
+# The packaged program, end to end, and where no desktop can be reached.
+export KORLFIX_PROGRAM="$root/usr/bin/korlfix"
+build/default/tests/qt/korl_qt_display_tests --gtest_brief=1
+tools/with-xvfb.sh build/default/tests/qt/korl_qt_end_to_end_tests --gtest_brief=1
