@@ -14,12 +14,15 @@ echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 echo "format: every source file as .clang-format has it"
 
+# A private X server for the window tests: 1920x1080, as the tests place windows on it.
+with_display() { xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"; }
+
 jobs=$(nproc)
 run_preset() {
   echo "== $1"
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
-  tools/with-xvfb.sh ctest --preset "$1" -j "$jobs"
+  with_display ctest --preset "$1" -j "$jobs"
 }
 
 run_preset default
@@ -53,7 +56,7 @@ if grep -n 'build/\|tools/\|\.sh' "$unzipped/README.txt"; then
   echo "package: README.txt sends Windows players to build paths" >&2; exit 1
 fi
 cp build/windows/bin/korl_windows_e2e_tests.exe "$unzipped/"
-tools/with-xvfb.sh cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_windows_e2e_tests.exe" \
+with_display cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_windows_e2e_tests.exe" \
   --gtest_filter='Repairs/RepairRunTest.*' --gtest_brief=1
 WINEPREFIX="$PWD/build/wine-prefix" wineserver -w || true
 

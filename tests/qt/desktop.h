@@ -1,5 +1,5 @@
 // A desktop to drive the real program on from outside, as a user would: the X display the
-// test runs on (a private Xvfb, see tools/with-xvfb.sh), a window manager on it, and xdotool,
+// test runs on (a private Xvfb, from xvfb-run), a window manager on it, and xdotool,
 // xwininfo and ImageMagick's import to click, type, look and take pictures.
 #pragma once
 

@@ -45,7 +45,7 @@ class EndToEndTest : public testing::Test {
   static void TearDownTestSuite() { Desktop.reset(); }
 
   void SetUp() override {
-    if (!Desktop) GTEST_SKIP() << "No display: run under tools/with-xvfb.sh";
+    if (!Desktop) GTEST_SKIP() << "No display: run under xvfb-run";
     char Template[] = "/tmp/korlfix-e2e-XXXXXX";
     ASSERT_NE(::mkdtemp(Template), nullptr);
     Logs = Template;
