@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +13,9 @@
 #include <string>
 #include <vector>
 
-// Each entry as "<kind> <status> <mode>", e.g. "FLOCK ADVISORY WRITE", "LEASE ACTIVE WRITE" or
-// "LEASE BREAKING UNLCK", in that order; the processes waiting on them are left out.
+// Each entry this process holds, as "<kind> <status> <mode>", e.g. "FLOCK ADVISORY WRITE",
+// "LEASE ACTIVE WRITE" or "LEASE BREAKING UNLCK", in that order; the processes waiting on them
+// are left out.
 inline std::vector<std::string> LocksOn(const std::string& Path) {
   struct stat Status;
   if (::stat(Path.c_str(), &Status) != 0) return {};
@@ -28,7 +30,8 @@ inline std::vector<std::string> LocksOn(const std::string& Path) {
     Fields >> Number >> Kind;
     if (Kind == "->") continue;
     Fields >> State >> Mode >> Pid >> File;
-    if (File == Id) Found.push_back(Kind + " " + State + " " + Mode);
+    if (File == Id && Pid == std::to_string(::getpid()))
+      Found.push_back(Kind + " " + State + " " + Mode);
   }
   std::sort(Found.begin(), Found.end());
   return Found;
