@@ -49,20 +49,21 @@ class TPlayer {
     usleep(20 * 1000);
   }
 
-  // Presses the button, or the key, and returns the time until a box of the program is mapped.
-  double ClickForBox(TPoint Button) {
+  // Presses the button, or the key, and returns the time until a box of the program is mapped,
+  // which must have the title given: the program's own for its messages, the question's.
+  double ClickForBox(TPoint Button, const char* Title) {
     MoveTo(Button);
     const double Pressed = Clock.Now();
     XTestFakeButtonEvent(X, 1, True, 0);
     XTestFakeButtonEvent(X, 1, False, 0);
     XFlush(X);
-    return WaitForBox(Pressed);
+    return WaitForBox(Pressed, Title);
   }
 
-  double KeyForBox(KeySym Symbol) {
+  double KeyForBox(KeySym Symbol, const char* Title) {
     const double Pressed = Clock.Now();
     Key(Symbol);
-    return WaitForBox(Pressed);
+    return WaitForBox(Pressed, Title);
   }
 
   // Answers the box shown with Enter (its default button: OK, or Yes) and waits until it has
@@ -94,9 +95,11 @@ class TPlayer {
     }
   }
 
-  double WaitForBox(double Pressed) {
+  double WaitForBox(double Pressed, const char* Title) {
     const auto Mapped = WaitForWindow([&](Window W) { return W != Main && PidOf(X, W) == Child; });
     Box = Mapped.first;
+    if (NameOf(X, Box) != Title)
+      throw std::runtime_error("a box titled \"" + NameOf(X, Box) + "\" instead of " + Title);
     usleep(50 * 1000);  // mapped is not yet focused
     return Mapped.second - Pressed;
   }
@@ -158,18 +161,20 @@ int main(int argc, char** argv) {
       // first and moves the player on Yes (there and back, round by round); Double H Fix on
       // the save in the Surveillance Room.
       Player.SelectRow(HallRow);
-      const double Fix = Player.ClickForBox(FixButton);
+      const double Fix = Player.ClickForBox(FixButton, "korlfix");
       Player.Dismiss();
       Player.SelectRow(HallRow);
-      const double Question = Player.ClickForBox(SwapButton);
-      const double Moved = Player.KeyForBox(XK_Return);
+      const double Question = Player.ClickForBox(SwapButton, "Swap Rooms");
+      const double Moved = Player.KeyForBox(XK_Return, "korlfix");
       Player.Dismiss();
       Player.SelectRow(SurveillanceRow);
-      const double DoubleH = Player.ClickForBox(DoubleHButton);
+      const double DoubleH = Player.ClickForBox(DoubleHButton, "korlfix");
       Player.Dismiss();
       if (Round == 0) continue;  // the warm-up: first use of each code path and box
-      std::printf("fix %.2f\nswap-question %.2f\nswap-yes %.2f\ndoubleh %.2f\n", Fix, Question,
-                  Moved, DoubleH);
+      std::printf("Central Hall Fix, to \"Save game fixed\" %.2f\n", Fix);
+      std::printf("Central Hall Swap, to its question %.2f\n", Question);
+      std::printf("Central Hall Swap, from Yes to \"Player moved\" %.2f\n", Moved);
+      std::printf("Double H Fix, to \"Double H Fixed\" %.2f\n", DoubleH);
     }
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "korl-click-probe: %s\n", Error.what());

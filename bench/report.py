@@ -95,7 +95,7 @@ def spread(path):
     measures = defaultdict(list)
     with open(path) as lines:
         for line in lines:
-            what, ms = line.split()
+            what, ms = line.rsplit(maxsplit=1)
             measures[what].append(float(ms))
     for what, values in measures.items():
         lower, median, upper = quartiles(values)

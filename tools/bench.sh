@@ -180,7 +180,7 @@ report startup "$work/startup" openbox-wine "${rows_windows[@]}"
 echo
 echo "From the press of a button on a selected slot to the program's box being mapped (ms), korlfix under openbox, $pairs rounds after one warm-up:"
 echo
-echo "| repair | median | IQR | min–max | runs |"
+echo "| what is pressed, and the box it opens | median | IQR | min–max | runs |"
 echo "|---|---:|---:|---:|---:|"
 report spread "$work/clicks"
 echo

@@ -48,5 +48,10 @@ tools/with-xvfb.sh cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_wi
   --gtest_filter='Repairs/RepairRunTest.*' --gtest_brief=1
 WINEPREFIX="$PWD/build/wine-prefix" wineserver -w || true
 
+# The benchmark is slow and noisy, so it is not a test; three rounds of it show that every
+# probe and floor still works (it starts a display of its own).
+echo "== bench smoke"
+tools/bench.sh --smoke | tail -n 1
+
 echo "== fuzz"
 tools/fuzz.sh "${KORLFIX_FUZZ_SECONDS:-30}"
