@@ -20,7 +20,7 @@ cmake --build --preset default -j "$jobs" --target korlfix korl-baseline-window 
   korl-raw-window korl-startup-probe korl-click-probe korl-repair-once korl-demo-saves >/dev/null
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" \
-  --target KorlFix korl-bench-win32-manifest korl-bench-win32-plain >/dev/null
+  --target KorlFix korl-bench-win32-manifest korl-bench-win32-plain korl-bench-wine-session >/dev/null
 here=$PWD
 bin=$PWD/build/default
 win=$PWD/build/windows/bin
@@ -30,7 +30,7 @@ report() { python3 "$here/bench/report.py" "$@"; }
 # the build folder (where a repair's fsync really goes to the disk, unlike a tmpfs), and the
 # folder goes at the end.
 work=$(mktemp -d "$PWD/build/bench.XXXXXX")
-xvfb='' openbox='' wine_running=''
+xvfb='' openbox='' wine_running='' session=''
 stop_openbox() {
   if [ -n "$openbox" ]; then
     kill "$openbox" 2>/dev/null || true
@@ -42,6 +42,7 @@ cleanup() {
   stop_openbox
   if [ -n "$wine_running" ]; then
     wineserver -k 2>/dev/null || true
+    wait "$session" 2>/dev/null || true
     wineserver -w 2>/dev/null || true
     rm -f "$WINEPREFIX/wineserver"
   fi
@@ -81,6 +82,7 @@ start_openbox() {
 # Windows programs run in a prefix of the benchmark's own, without the virtual desktop of the
 # tests' prefix (cmake/wine-run.sh): each Win32 top-level window is then an X window of its
 # own, titled as the program titles it, which the probe watches as it watches a Qt window.
+# One Wine server and its system processes serve every run, as in a desktop session.
 export WINEPREFIX=$PWD/build/bench-wine-prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
 start_wine() {
@@ -93,8 +95,13 @@ start_wine() {
     wineserver -w
     touch "$WINEPREFIX/.made"
   fi
-  wineserver -p  # one server for every run, as a desktop session has
+  wineserver -p
   wine_running=1
+  # Wine's system processes would otherwise stop after every program and start again with
+  # the next, which costs more, and more unevenly, than the program itself.
+  wine "$win/korl-bench-wine-session.exe" >/dev/null 2>&1 &
+  session=$!
+  sleep 1
 }
 
 "$bin/tools/korl-demo-saves" "$work/saves" >/dev/null
