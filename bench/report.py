@@ -3,7 +3,8 @@
 the slot file. One place for the arithmetic, so that every table is made the same way.
 
   report.py startup FILE ENV NAME=LABEL...   rows of a start-up table, each program against
-                                             the next one down, pair by pair
+                                             the next one down, pair by pair, and the first
+                                             against the last
   report.py ratio FILE A B LABEL             the pooled A/B ratio of time to mapped, all ENVs
   report.py spread FILE                      median, IQR and range of each kind of measure
   report.py calls REPAIR=SLOT=TRACE=READ=WRITTEN...
@@ -79,6 +80,11 @@ def startup(path, env, specs):
         kib = [run[2] for run in mine.values()]
         cells.append(f"{statistics.median(kib) / 1024:.1f}")
         print("| " + " | ".join(cells) + " |")
+    top, bottom = runs[env, programs[0][0]], runs[env, programs[-1][0]]
+    print()
+    print(f"{programs[0][1]} ÷ {programs[-1][1]}, per pair: mapped "
+          f"{ratio_cell(paired_ratios(top, bottom, 0))}, text shown "
+          f"{ratio_cell(paired_ratios(top, bottom, 1))}")
 
 
 def pooled_ratio(path, a, b, label):

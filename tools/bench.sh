@@ -4,7 +4,8 @@
 # the same for KorlFix.exe under Wine beside a minimal Win32 window with and without the
 # program's manifest; the time from a click to the answer for each repair; and the calls
 # each repair makes on its slot file. Prints the README's tables; the last line is the
-# korlfix / bare Qt ratio of time to mapped.
+# korlfix / bare Qt ratio of time to mapped. The measures behind them stay in
+# build/bench-results.
 # Usage: tools/bench.sh [PAIRS]   (default 30 rounds of each program after one warm-up)
 #        tools/bench.sh --smoke   (3 rounds: that it all works; the test command runs this)
 set -euo pipefail
@@ -162,6 +163,11 @@ fix slot0.sav 6 6
 swap slot0.sav 8 8
 doubleh slot2.sav 8 4
 LIST
+
+# The measures behind the tables, kept until the next run.
+results=$here/build/bench-results
+rm -rf "$results" && mkdir -p "$results"
+cp "$work/startup" "$work/clicks" "$work"/trace.* "$results/"
 
 qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null | sed 's/[+-].*//')
 echo "Run of $(date -u '+%Y-%m-%d %H:%M') UTC: $(nproc) cores ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)), $(. /etc/os-release && echo "$PRETTY_NAME"), Qt $qt, $(wine --version); $pairs rounds after one warm-up of each program."
