@@ -152,22 +152,27 @@ rounds openbox-wine "${windows[@]}"
 (cd "$work/click" && "$bin/bench/korl-click-probe" "$pairs" "$bin/window/korlfix" >"$work/clicks")
 stop_openbox
 
-# Each repair once under strace.
+# Each repair once under strace, where it may trace (a container can forbid it).
 footprint=()
-while read -r repair slot min_read min_written; do
-  "$bin/tools/korl-demo-saves" "$work/io" >/dev/null
-  (cd "$work/io" && strace -qq -f -y -o "$work/trace.$repair" "$bin/bench/korl-repair-once" "$repair" "$slot" >/dev/null)
-  footprint+=("$repair=$slot=$work/trace.$repair=$min_read=$min_written")
-done <<'LIST'
+if strace -qq -o /dev/null true 2>/dev/null; then
+  while read -r repair slot min_read min_written; do
+    "$bin/tools/korl-demo-saves" "$work/io" >/dev/null
+    (cd "$work/io" && strace -qq -f -y -o "$work/trace.$repair" "$bin/bench/korl-repair-once" "$repair" "$slot" >/dev/null)
+    footprint+=("$repair=$slot=$work/trace.$repair=$min_read=$min_written")
+  done <<'LIST'
 fix slot0.sav 6 6
 swap slot0.sav 8 8
 doubleh slot2.sav 8 4
 LIST
+else
+  echo "bench: strace cannot trace here: no table of the slot file's calls" >&2
+fi
 
 # The measures behind the tables, kept until the next run.
 results=$here/build/bench-results
 rm -rf "$results" && mkdir -p "$results"
-cp "$work/startup" "$work/clicks" "$work"/trace.* "$results/"
+cp "$work/startup" "$work/clicks" "$results/"
+[ ${#footprint[@]} -eq 0 ] || cp "$work"/trace.* "$results/"
 
 qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null | sed 's/[+-].*//')
 echo "Run of $(date -u '+%Y-%m-%d %H:%M') UTC: $(nproc) cores ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)), $(. /etc/os-release && echo "$PRETTY_NAME"), Qt $qt, $(wine --version); $pairs rounds after one warm-up of each program."
@@ -196,10 +201,12 @@ echo
 echo "| what is pressed, and the box it opens | median | IQR | min–max | runs |"
 echo "|---|---:|---:|---:|---:|"
 report spread "$work/clicks"
-echo
-echo "Calls on the slot file, one run of each repair (answered Yes):"
-echo
-report calls "${footprint[@]}"
+if [ ${#footprint[@]} -gt 0 ]; then
+  echo
+  echo "Calls on the slot file, one run of each repair (answered Yes):"
+  echo
+  report calls "${footprint[@]}"
+fi
 echo
 report ratio "$work/startup" korlfix raw-x "ratio korlfix/raw-X mapped"
 report ratio "$work/startup" korlfix bare-qt "ratio korlfix/bare mapped"
