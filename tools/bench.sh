@@ -1,71 +1,205 @@
 #!/usr/bin/env bash
-# The startup and memory benchmark and the I/O footprint of each repair.
-# Usage: tools/bench.sh [RUNS]   (default 15 runs of each program, alternating)
+# The benchmark: start-up of korlfix beside its floors (a bare Qt window with the same
+# widgets, an empty Qt window, a raw Xlib window), with no window manager and under openbox;
+# the same for KorlFix.exe under Wine beside a minimal Win32 window with and without the
+# program's manifest; the time from a click to the answer for each repair; and the calls
+# each repair makes on its slot file. Prints the README's tables; the last line is the
+# korlfix / bare Qt ratio of time to mapped. The measures behind them stay in
+# build/bench-results.
+# Usage: tools/bench.sh [PAIRS]   (default 30 rounds of each program after one warm-up)
+#        tools/bench.sh --smoke   (3 rounds: that it all works; the test command runs this)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-15}
+pairs=${1:-30}
+[ "$pairs" = --smoke ] && pairs=3
+[[ "$pairs" =~ ^[1-9][0-9]*$ ]] || { echo "usage: tools/bench.sh [PAIRS | --smoke]" >&2; exit 2; }
 
-tools/install-deps.sh build window bench
+tools/install-deps.sh build window windows bench
+# A display of our own with a white root: a window that is mapped but not painted yet shows
+# white, so the probe's dark pixels are the window's own text.
+if [ -z "${KORLFIX_BENCH_DISPLAY:-}" ]; then
+  exec env KORLFIX_BENCH_DISPLAY=1 xvfb-run -a -s "-wr -screen 0 1920x1080x24 -nolisten tcp" \
+    bash "$0" "$@"
+fi
+jobs=$(nproc)
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" \
-  --target korlfix korl-baseline-window korl-startup-probe korl-repair-once korl-demo-saves >/dev/null
+cmake --build --preset default -j "$jobs" --target korlfix korl-baseline-window korl-empty-window \
+  korl-raw-window korl-startup-probe korl-click-probe korl-repair-once korl-demo-saves >/dev/null
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs" \
+  --target KorlFix korl-bench-win32-manifest korl-bench-win32-plain korl-bench-wine-session >/dev/null
+here=$PWD
 bin=$PWD/build/default
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+win=$PWD/build/windows/bin
+report() { python3 "$here/bench/report.py" "$@"; }
+
+# Everything of a run stays in one folder of the build tree: the demo saves are on the disk of
+# the build folder (where a repair's fsync really goes to the disk, unlike a tmpfs), and the
+# folder goes at the end.
+work=$(mktemp -d "$PWD/build/bench.XXXXXX")
+openbox='' wine_running='' session=''
+stop_openbox() {
+  if [ -n "$openbox" ]; then
+    kill "$openbox" 2>/dev/null || true
+    wait "$openbox" 2>/dev/null || true
+    openbox=''
+  fi
+}
+cleanup() {
+  stop_openbox
+  if [ -n "$wine_running" ]; then
+    wineserver -k 2>/dev/null || true
+    wait "$session" 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    rm -f "$WINEPREFIX/wineserver"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime  # Qt warns on every start without one
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-measure_startup() {
-  "$bin/tools/korl-demo-saves" "$work/saves" >/dev/null
-  cd "$work/saves"
-  for _ in $(seq "$runs"); do
-    "$bin/bench/korl-startup-probe" "KORL Fix" "$bin/window/korlfix" >>"$work/korlfix"
-    "$bin/bench/korl-startup-probe" "KORL Fix" "$bin/bench/korl-baseline-window" slot?.sav >>"$work/baseline"
+start_openbox() {
+  # Title and close box only, as the desktops people use draw a window that asks for no more.
+  sed 's|<titleLayout>[^<]*</titleLayout>|<titleLayout>NLC</titleLayout>|' \
+    /etc/xdg/openbox/rc.xml >"$work/openbox.xml"
+  openbox --sm-disable --config-file "$work/openbox.xml" >/dev/null 2>&1 &
+  openbox=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
   done
-  cd - >/dev/null
-  local k_map k_drawn k_kb b_map b_drawn b_kb
-  k_map=$(cut -d' ' -f1 "$work/korlfix" | median); k_drawn=$(cut -d' ' -f2 "$work/korlfix" | median)
-  k_kb=$(cut -d' ' -f3 "$work/korlfix" | median)
-  b_map=$(cut -d' ' -f1 "$work/baseline" | median); b_drawn=$(cut -d' ' -f2 "$work/baseline" | median)
-  b_kb=$(cut -d' ' -f3 "$work/baseline" | median)
-  echo "Start-up and peak resident memory, medians of $runs alternating runs under Xvfb:"
-  echo
-  echo "| program | start to window mapped (ms) | start to text drawn (ms) | peak RSS (MiB) |"
-  echo "|---|---:|---:|---:|"
-  awk -v km="$k_map" -v kd="$k_drawn" -v kk="$k_kb" -v bm="$b_map" -v bd="$b_drawn" -v bk="$b_kb" 'BEGIN {
-    printf "| korlfix | %.1f | %.1f | %.1f |\n", km, kd, kk / 1024
-    printf "| bare Qt window, same four widgets | %.1f | %.1f | %.1f |\n", bm, bd, bk / 1024
-    printf "| ratio korlfix / bare | %.2f | %.2f | %.2f |\n", km / bm, kd / bd, kk / bk
-  }'
+  echo "bench: openbox did not start" >&2
+  exit 1
 }
 
-# Each repair once under strace: the calls made on the slot file and the bytes moved.
-measure_footprint() {
-  echo
-  echo "I/O footprint on the slot file, one run of each repair (answered Yes):"
-  echo
-  echo "| repair | calls on the slot file | bytes read / minimum | bytes written / minimum |"
-  echo "|---|---|---:|---:|"
-  local repair slot min_read min_written
+# Windows programs run in a prefix of the benchmark's own, without the virtual desktop of the
+# tests' prefix (cmake/wine-run.sh): each Win32 top-level window is then an X window of its
+# own, titled as the program titles it, which the probe watches as it watches a Qt window.
+# One Wine server and its system processes serve every run, as in a desktop session.
+export WINEPREFIX=$PWD/build/bench-wine-prefix WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
+start_wine() {
+  # The server's folder, made in TMPDIR and named in the prefix, goes with the run's folder.
+  mkdir "$work/wine-tmp"
+  export TMPDIR=$work/wine-tmp
+  rm -f "$WINEPREFIX/wineserver"
+  if [ ! -e "$WINEPREFIX/.made" ]; then
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.made"
+  fi
+  wineserver -p
+  wine_running=1
+  # Wine's system processes would otherwise stop after every program and start again with
+  # the next, which costs more, and more unevenly, than the program itself.
+  wine "$win/korl-bench-wine-session.exe" >/dev/null 2>&1 &
+  session=$!
+  sleep 1
+}
+
+"$bin/tools/korl-demo-saves" "$work/saves" >/dev/null
+cd "$work/saves"
+slots=(slot?.sav)  # what korlfix lists here, given to the floors that show a list
+
+launch() {
+  local probe=$bin/bench/korl-startup-probe
+  case $1 in
+    korlfix) "$probe" "KORL Fix" "$bin/window/korlfix" ;;
+    bare-qt) "$probe" "KORL Fix" "$bin/bench/korl-baseline-window" "${slots[@]}" ;;
+    empty-qt) "$probe" --no-text "KORL Fix" "$bin/bench/korl-empty-window" ;;
+    raw-x) "$probe" "KORL Fix" "$bin/bench/korl-raw-window" "${slots[@]}" ;;
+    KorlFix.exe) "$probe" "KORL Fix" wine "$win/KorlFix.exe" ;;
+    win32-manifest) "$probe" "KORL Fix" wine "$win/korl-bench-win32-manifest.exe" "${slots[@]}" ;;
+    win32-plain) "$probe" "KORL Fix" wine "$win/korl-bench-win32-plain.exe" "${slots[@]}" ;;
+  esac
+}
+
+# Round 0 starts each program once, not counted; then PAIRS rounds start each once more, in
+# the listed order in even rounds and the reverse in odd ones, so that of any two programs
+# each goes first in half the rounds. Two programs' figures of one round make a pair.
+rounds() {
+  local env=$1 round i result
+  shift
+  local programs=("$@")
+  for round in $(seq 0 "$pairs"); do
+    for i in "${!programs[@]}"; do
+      [ $((round % 2)) -eq 0 ] || i=$((${#programs[@]} - 1 - i))
+      result=$(launch "${programs[$i]}")
+      [ "$round" -eq 0 ] || echo "$env $round ${programs[$i]} $result" >>"$work/startup"
+    done
+  done
+}
+
+linux=(korlfix bare-qt empty-qt raw-x)
+windows=(KorlFix.exe win32-manifest win32-plain)
+rounds none "${linux[@]}"
+start_wine
+rounds none-wine "${windows[@]}"
+start_openbox
+rounds openbox "${linux[@]}"
+rounds openbox-wine "${windows[@]}"
+
+# Click to answer, under the window manager that gives the boxes the keyboard.
+"$bin/tools/korl-demo-saves" "$work/click" >/dev/null
+(cd "$work/click" && "$bin/bench/korl-click-probe" "$pairs" "$bin/window/korlfix" >"$work/clicks")
+stop_openbox
+
+# Each repair once under strace, where it may trace (a container can forbid it).
+footprint=()
+if strace -qq -o /dev/null true 2>/dev/null; then
   while read -r repair slot min_read min_written; do
     "$bin/tools/korl-demo-saves" "$work/io" >/dev/null
-    (cd "$work/io" && strace -qq -f -y -o "$work/trace" "$bin/bench/korl-repair-once" "$repair" "$slot" >/dev/null)
-    grep -F "$slot" "$work/trace" | sed -E "s/^[0-9]+ +//" | grep -v "^execve" >"$work/calls"
-    awk -v repair="$repair" -v minr="$min_read" -v minw="$min_written" '
-      { name = $0; sub(/\(.*/, "", name); names = names (NR > 1 ? " " : "") name
-        result = $NF
-        if (name ~ /^pread/) read += result
-        if (name ~ /^pwrite/) written += result }
-      END { printf "| %s | %s | %d / %d | %d / %d |\n", repair, names, read, minr, written, minw }
-    ' "$work/calls"
+    (cd "$work/io" && strace -qq -f -y -o "$work/trace.$repair" "$bin/bench/korl-repair-once" "$repair" "$slot" >/dev/null)
+    footprint+=("$repair=$slot=$work/trace.$repair=$min_read=$min_written")
   done <<'LIST'
 fix slot0.sav 6 6
 swap slot0.sav 8 8
 doubleh slot2.sav 8 4
 LIST
-}
+else
+  echo "bench: strace cannot trace here: no table of the slot file's calls" >&2
+fi
 
-tools/with-xvfb.sh bash -c "$(declare -f median measure_startup); bin='$bin' work='$work' runs='$runs' measure_startup"
-measure_footprint
+# The measures behind the tables, kept until the next run.
+results=$here/build/bench-results
+rm -rf "$results" && mkdir -p "$results"
+cp "$work/startup" "$work/clicks" "$results/"
+[ ${#footprint[@]} -eq 0 ] || cp "$work"/trace.* "$results/"
+
+qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null | sed 's/[+-].*//')
+echo "Run of $(date -u '+%Y-%m-%d %H:%M') UTC: $(nproc) cores ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)), $(. /etc/os-release && echo "$PRETTY_NAME"), Qt $qt, $(wine --version); $pairs rounds after one warm-up of each program."
+header() {
+  echo
+  echo "$1"
+  echo
+  echo "| program | mapped (ms) | ÷ next row, per pair | text shown (ms) | ÷ next row, per pair | peak RSS (MiB) |"
+  echo "|---|---:|---:|---:|---:|---:|"
+}
+rows_linux=(korlfix=korlfix "bare-qt=bare Qt window, same four widgets" "empty-qt=empty Qt window"
+  "raw-x=raw Xlib window, rectangles and text")
+rows_windows=("KorlFix.exe=KorlFix.exe" "win32-manifest=minimal Win32 window, same four controls, with the manifest"
+  "win32-plain=the same without the manifest")
+header "Linux, Xvfb with no window manager:"
+report startup "$work/startup" none "${rows_linux[@]}"
+header "Linux, Xvfb with openbox:"
+report startup "$work/startup" openbox "${rows_linux[@]}"
+header "Windows under Wine, Xvfb with no window manager:"
+report startup "$work/startup" none-wine "${rows_windows[@]}"
+header "Windows under Wine, Xvfb with openbox:"
+report startup "$work/startup" openbox-wine "${rows_windows[@]}"
+echo
+echo "From the press of a button on a selected slot to the program's box being mapped (ms), korlfix under openbox, $pairs rounds after one warm-up:"
+echo
+echo "| what is pressed, and the box it opens | median | IQR | min–max | runs |"
+echo "|---|---:|---:|---:|---:|"
+report spread "$work/clicks"
+if [ ${#footprint[@]} -gt 0 ]; then
+  echo
+  echo "Calls on the slot file, one run of each repair (answered Yes):"
+  echo
+  report calls "${footprint[@]}"
+fi
+echo
+report ratio "$work/startup" korlfix raw-x "ratio korlfix/raw-X mapped"
+report ratio "$work/startup" korlfix bare-qt "ratio korlfix/bare mapped"

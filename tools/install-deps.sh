@@ -7,10 +7,10 @@ set -euo pipefail
 packages_of() {
   case "$1" in
     build) echo "cmake g++ make pkg-config git clang-format googletest libgtest-dev" ;;
-    window) echo "qt6-base-dev libx11-dev libgl-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick openbox" ;;
+    window) echo "qt6-base-dev libx11-dev libxtst-dev libgl-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick openbox" ;;
     windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
-    bench) echo "strace" ;;
+    bench) echo "strace python3" ;;
     # The icon, drawn once as SVG, made into what each system shows (PNGs, a Windows .ico);
     # the X connection korlfix tries before Qt does; Qt's words for the box buttons.
     desktop) echo "librsvg2-bin icoutils libxcb1-dev qt6-translations-l10n" ;;

@@ -5,10 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh build window windows fuzz
-# The icon's tools and Qt's translations for the build; the Debian build and the checks of
-# what the packages carry.
-tools/install-deps.sh desktop package
+# One install of everything: the builds, the window tests, the Windows build, the fuzzer, the
+# benchmark's smoke run, the icon's tools and Qt's translations, and the Debian build with
+# the checks of what the packages carry.
+tools/install-deps.sh build window windows fuzz bench desktop package
 
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
@@ -59,6 +59,11 @@ cp build/windows/bin/korl_windows_e2e_tests.exe "$unzipped/"
 with_display cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_windows_e2e_tests.exe" \
   --gtest_filter='Repairs/RepairRunTest.*' --gtest_brief=1
 WINEPREFIX="$PWD/build/wine-prefix" wineserver -w || true
+
+# The benchmark is slow and noisy, so it is not a test; three rounds of it show that every
+# probe and floor still works (it starts a display of its own).
+echo "== bench smoke"
+tools/bench.sh --smoke | tail -n 1
 
 echo "== fuzz"
 tools/fuzz.sh "${KORLFIX_FUZZ_SECONDS:-30}"

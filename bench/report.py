@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""The benchmark's figures from tools/bench.sh's measures: paired statistics and the calls on
+the slot file. One place for the arithmetic, so that every table is made the same way.
+
+  report.py startup FILE ENV NAME=LABEL...   rows of a start-up table, each program against
+                                             the next one down, pair by pair, and the first
+                                             against the last
+  report.py ratio FILE A B LABEL             the pooled A/B ratio of time to mapped, all ENVs
+  report.py spread FILE                      median, IQR and range of each kind of measure
+  report.py calls REPAIR=SLOT=TRACE=READ=WRITTEN...
+                                             the calls each repair made on its slot file
+                                             (with the fewest bytes it can read and write),
+                                             and why each is made
+
+A start-up FILE has lines "ENV ROUND NAME MAPPED_MS TEXT_MS|- PEAK_KIB": one line per program
+and round, every program once in each round, so that two programs' lines of a round are a pair.
+"""
+import re
+import statistics
+import sys
+from collections import defaultdict
+
+
+def quartiles(values):
+    """Lower quartile, median and upper quartile, interpolated between the closest ranks."""
+    ordered = sorted(values)
+    if len(ordered) == 1:
+        return ordered[0], ordered[0], ordered[0]
+    lower, _, upper = statistics.quantiles(ordered, n=4, method="inclusive")
+    return lower, statistics.median(ordered), upper
+
+
+def read_startup(path):
+    """{(env, program): {round: (mapped, text or None, kib)}}"""
+    runs = defaultdict(dict)
+    with open(path) as lines:
+        for line in lines:
+            env, round_, name, mapped, text, kib = line.split()
+            runs[env, name][int(round_)] = (
+                float(mapped),
+                None if text == "-" else float(text),
+                int(kib),
+            )
+    return runs
+
+
+def paired_ratios(a, b, field):
+    """Per-round ratios a/b of one figure, over the rounds both have it."""
+    return [
+        a[r][field] / b[r][field]
+        for r in sorted(a.keys() & b.keys())
+        if a[r][field] is not None and b[r][field] is not None
+    ]
+
+
+def side(runs, field, digits=1):
+    values = [run[field] for run in runs.values() if run[field] is not None]
+    if not values:
+        return "—"
+    return f"{statistics.median(values):.{digits}f} ({min(values):.{digits}f}–{max(values):.{digits}f})"
+
+
+def ratio_cell(ratios):
+    if not ratios:
+        return "—"
+    lower, median, upper = quartiles(ratios)
+    return f"{median:.2f} ({lower:.2f}–{upper:.2f})"
+
+
+def startup(path, env, specs):
+    runs = read_startup(path)
+    programs = [spec.split("=", 1) for spec in specs]
+    for i, (name, label) in enumerate(programs):
+        mine = runs[env, name]
+        below = runs[env, programs[i + 1][0]] if i + 1 < len(programs) else None
+        cells = [label, side(mine, 0)]
+        cells.append(ratio_cell(paired_ratios(mine, below, 0)) if below else "—")
+        cells.append(side(mine, 1))
+        cells.append(ratio_cell(paired_ratios(mine, below, 1)) if below else "—")
+        kib = [run[2] for run in mine.values()]
+        cells.append(f"{statistics.median(kib) / 1024:.1f}")
+        print("| " + " | ".join(cells) + " |")
+    top, bottom = runs[env, programs[0][0]], runs[env, programs[-1][0]]
+    print()
+    print(f"{programs[0][1]} ÷ {programs[-1][1]}, per pair: mapped "
+          f"{ratio_cell(paired_ratios(top, bottom, 0))}, text shown "
+          f"{ratio_cell(paired_ratios(top, bottom, 1))}")
+
+
+def pooled_ratio(path, a, b, label):
+    runs = read_startup(path)
+    ratios = []
+    for env in sorted({env for env, _ in runs}):
+        if (env, a) in runs and (env, b) in runs:
+            ratios += paired_ratios(runs[env, a], runs[env, b], 0)
+    lower, median, upper = quartiles(ratios)
+    print(f"{label}: {median:.2f} (IQR {lower:.2f}–{upper:.2f}, {len(ratios)} pairs)")
+
+
+def spread(path):
+    measures = defaultdict(list)
+    with open(path) as lines:
+        for line in lines:
+            what, ms = line.rsplit(maxsplit=1)
+            measures[what].append(float(ms))
+    for what, values in measures.items():
+        lower, median, upper = quartiles(values)
+        print(
+            f"| {what} | {median:.1f} | {lower:.1f}–{upper:.1f} | "
+            f"{min(values):.1f}–{max(values):.1f} | {len(values)} |"
+        )
+
+
+# Why each call on the slot file is made, by the call as strace names it (fcntl with its
+# command). A call missing here is printed as unexplained, to be looked at.
+WHY = {
+    "newfstatat on the path": "the existence test, and the check that the path names a regular "
+    "file before it is opened (a FIFO or a device is never opened)",
+    "stat on the path": "as newfstatat on the path",
+    "statx on the path": "as newfstatat on the path",
+    "openat": "the open, read and write, with O_NONBLOCK so that a FIFO swapped in cannot hang it",
+    "newfstatat on the descriptor": "what was opened is a regular file (the path may have "
+    "changed since the check); the file's length for the length check",
+    "fstat": "as newfstatat on the descriptor",
+    "statx on the descriptor": "as newfstatat on the descriptor",
+    "flock": "the exclusive lock: no second copy of the program, nor anything else that "
+    "locks, works on the file at the same time",
+    "fcntl F_SETSIG": "the lease's signal, one that is ignored, in case the lease is broken",
+    "fcntl F_SETLEASE F_WRLCK": "the write lease: refused while any other descriptor anywhere "
+    "has the file open (a game that does not lock)",
+    "fcntl F_SETLEASE F_UNLCK": "the lease given back at once",
+    "fcntl F_GETLEASE": "whether a lease is held",
+    "rt_sigprocmask": "the lease's signal blocked around the check",
+    "pread64": "one read of each field the repair looks at",
+    "pwrite64": "one write of each field the repair changes",
+    "fsync": "the changes on the disk before the repair says it is done",
+    "close": "the end of the stream, which also drops the lock",
+}
+
+CALL = re.compile(r"^(?:\d+ +)?(\w+)\((.*)\) += (-?\d+|\?)")
+
+
+def call_key(name, arguments):
+    first = arguments.split(",", 1)[0]
+    if name in ("newfstatat", "statx", "stat", "lstat"):
+        on_fd = re.match(r"\d+<", first) is not None
+        return f"{name} on the {'descriptor' if on_fd else 'path'}"
+    if name == "fcntl":
+        parts = [part.strip() for part in arguments.split(",")]
+        if len(parts) > 1 and parts[1] == "F_SETLEASE":
+            return f"fcntl F_SETLEASE {parts[2] if len(parts) > 2 else ''}".strip()
+        return f"fcntl {parts[1]}" if len(parts) > 1 else "fcntl"
+    return name
+
+
+def slot_calls(trace, slot):
+    """The calls of a trace that name the slot file, as (key, result)."""
+    calls = []
+    with open(trace) as lines:
+        for line in lines:
+            if slot not in line:
+                continue
+            match = CALL.match(line)
+            if not match or match.group(1) == "execve":
+                continue
+            name, arguments, result = match.groups()
+            calls.append((name, call_key(name, arguments), result))
+    return calls
+
+
+def calls(specs):
+    traced = []
+    for spec in specs:
+        repair, slot, trace, min_read, min_written = spec.split("=")
+        traced.append((repair, slot_calls(trace, slot), int(min_read), int(min_written)))
+
+    print("| repair | calls on the slot file, in order | count | bytes read / minimum | "
+          "bytes written / minimum |")
+    print("|---|---|---:|---:|---:|")
+    for repair, made, min_read, min_written in traced:
+        read = sum(int(r) for n, _, r in made if n.startswith("pread") or n == "read")
+        written = sum(int(r) for n, _, r in made if n.startswith("pwrite") or n == "write")
+        names = " ".join(name for name, _, _ in made)
+        print(f"| {repair} | {names} | {len(made)} | {read} / {min_read} | "
+              f"{written} / {min_written} |")
+
+    print()
+    repairs = [repair for repair, _, _, _ in traced]
+    print("| call | " + " | ".join(repairs) + " | why |")
+    print("|---|" + "---:|" * len(repairs) + "---|")
+    keys = []
+    for _, made, _, _ in traced:
+        for _, key, _ in made:
+            if key not in keys:
+                keys.append(key)
+    for key in keys:
+        counts = [sum(1 for _, k, _ in made if k == key) for _, made, _, _ in traced]
+        why = WHY.get(key, "UNEXPLAINED: add it to WHY in bench/report.py")
+        print(f"| `{key}` | " + " | ".join(str(c) for c in counts) + f" | {why} |")
+
+
+def main(argv):
+    command, arguments = argv[1], argv[2:]
+    if command == "startup":
+        startup(arguments[0], arguments[1], arguments[2:])
+    elif command == "ratio":
+        pooled_ratio(*arguments)
+    elif command == "spread":
+        spread(arguments[0])
+    elif command == "calls":
+        calls(arguments)
+    else:
+        sys.exit(f"report.py: unknown command {command}")
+
+
+if __name__ == "__main__":
+    main(sys.argv)
