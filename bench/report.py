@@ -114,27 +114,28 @@ def spread(path):
 # Why each call on the slot file is made, by the call as strace names it (fcntl with its
 # command). A call missing here is printed as unexplained, to be looked at.
 WHY = {
-    "newfstatat on the path": "the existence test, and the check that the path names a regular "
-    "file before it is opened (a FIFO or a device is never opened)",
+    "newfstatat on the path": "the existence test; the check that the path names a regular "
+    "file before it is opened (a FIFO or a device is never opened); and, just before the "
+    "writes, that the name still leads to the file opened (not replaced, not deleted)",
     "stat on the path": "as newfstatat on the path",
     "statx on the path": "as newfstatat on the path",
     "openat": "the open, read and write, with O_NONBLOCK so that a FIFO swapped in cannot hang it",
-    "newfstatat on the descriptor": "what was opened is a regular file (the path may have "
-    "changed since the check); the file's length for the length check",
+    "newfstatat on the descriptor": "at the open: what was opened is a regular file, its "
+    "length, identity and times; just before the writes: still linked, as long and with the "
+    "same times (another writer shows there where no lease could be had)",
     "fstat": "as newfstatat on the descriptor",
     "statx on the descriptor": "as newfstatat on the descriptor",
     "flock": "the exclusive lock: no second copy of the program, nor anything else that "
     "locks, works on the file at the same time",
-    "fcntl F_SETSIG": "the lease's signal, one that is ignored, in case the lease is broken",
-    "fcntl F_SETLEASE F_WRLCK": "the write lease: refused while any other descriptor anywhere "
-    "has the file open (a game that does not lock)",
-    "fcntl F_SETLEASE F_UNLCK": "the lease given back at once",
-    "fcntl F_GETLEASE": "whether a lease is held",
-    "rt_sigprocmask": "the lease's signal blocked around the check",
+    "fcntl F_SETSIG": "the signal of a lease break, which lets go of the file at once",
+    "fcntl F_SETLEASE F_WRLCK": "the write lease, held until the close: refused while any other "
+    "descriptor anywhere has the file open, broken when anyone opens or truncates it",
+    "fcntl F_SETLEASE F_UNLCK": "a lease let go when it was claimed",
+    "fcntl F_GETLEASE": "just before the writes: the lease is still ours, nobody opened the file",
     "pread64": "one read of each field the repair looks at",
     "pwrite64": "one write of each field the repair changes",
     "fsync": "the changes on the disk before the repair says it is done",
-    "close": "the end of the stream, which also drops the lock",
+    "close": "the end of the stream, which also drops the lock and the lease",
 }
 
 CALL = re.compile(r"^(?:\d+ +)?(\w+)\((.*)\) += (-?\d+|\?)")
