@@ -28,9 +28,12 @@ void UseQtsTranslations(QApplication& App) {
   }
 }
 
+// The sizes a title bar and a task list draw. X takes every size a window icon has, decoded
+// and sent at the start: the large ones cost a tenth of the start-up, and docks take theirs
+// from the desktop entry's icon theme anyway.
 QIcon ProgramIcon() {
   QIcon Icon;
-  for (const int Size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+  for (const int Size : {16, 24, 32, 48}) {
     Icon.addFile(QStringLiteral(":/korlfix/hicolor/%1x%1/apps/korlfix.png").arg(Size),
                  QSize(Size, Size));
   }
