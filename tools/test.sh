@@ -10,6 +10,11 @@ cd "$(dirname "$0")/.."
 # the checks of what the packages carry.
 tools/install-deps.sh build window windows fuzz bench desktop package
 
+# What the tests make for a while (working folders, Wine's server folder, xvfb-run's
+# authority file) stays in the build tree and goes at the end.
+export TMPDIR=$PWD/build/tmp
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 echo "format: every source file as .clang-format has it"
@@ -67,3 +72,5 @@ tools/bench.sh --smoke | tail -n 1
 
 echo "== fuzz"
 tools/fuzz.sh "${KORLFIX_FUZZ_SECONDS:-30}"
+
+rm -rf "$TMPDIR"
