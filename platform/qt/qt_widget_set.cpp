@@ -19,6 +19,8 @@ namespace {
 // Qt's own words for the box buttons (Yes, No, OK) in the desktop's language, as the system
 // boxes on Windows have them. The program's own texts are not translated.
 void UseQtsTranslations(QApplication& App) {
+  const QLocale::Language Language = QLocale().language();
+  if (Language == QLocale::C || Language == QLocale::English) return;  // Qt's own words already
   auto* Translator = new QTranslator(&App);
   if (Translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
