@@ -67,9 +67,9 @@ def ratio_cell(ratios):
     return f"{median:.2f} ({lower:.2f}–{upper:.2f})"
 
 
-def startup(path, env, specs):
+def startup(path, env, entries):
     runs = read_startup(path)
-    programs = [spec.split("=", 1) for spec in specs]
+    programs = [entry.split("=", 1) for entry in entries]
     for i, (name, label) in enumerate(programs):
         mine = runs[env, name]
         below = runs[env, programs[i + 1][0]] if i + 1 < len(programs) else None
@@ -169,10 +169,10 @@ def slot_calls(trace, slot):
     return calls
 
 
-def calls(specs):
+def calls(entries):
     traced = []
-    for spec in specs:
-        repair, slot, trace, min_read, min_written = spec.split("=")
+    for entry in entries:
+        repair, slot, trace, min_read, min_written = entry.split("=")
         traced.append((repair, slot_calls(trace, slot), int(min_read), int(min_written)))
 
     print("| repair | calls on the slot file, in order | count | bytes read / minimum | "
