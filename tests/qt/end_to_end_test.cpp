@@ -91,6 +91,7 @@ class EndToEndTest : public testing::Test {
 
   // The close command; the program must end at once, quietly, having written nothing more.
   void CloseAndExpectACleanEnd() {
+    ExpectTheWindowActive();  // a key sent while the focus still moves is lost
     PressKey("alt+F4");
     EXPECT_EQ(Program->WaitForExit(20s), std::optional<int>(0));
     EXPECT_EQ(ReadWholeFile(Logs / "stdout"), std::vector<unsigned char>{});
