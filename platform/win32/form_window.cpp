@@ -6,16 +6,9 @@
 #include "platform/application.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/wide_strings.h"
+#include "platform/win32/window_styles.h"
 
 namespace {
-
-// A dialog frame: caption bar and close box, no minimise, maximise or sizing, no icon.
-constexpr DWORD FormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD FormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
-
-constexpr DWORD ButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-constexpr DWORD ListBoxStyle =
-    WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
 
 // Clear of IDOK and IDCANCEL, which the dialog manager sends for Enter and Escape when no
 // push button has the focus.

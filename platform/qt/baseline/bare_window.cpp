@@ -8,15 +8,13 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "platform/qt/baseline/floor_frame.h"
+
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
   QWidget Window;
-  Window.setWindowTitle("KORL Fix");
-  Window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  Window.setBackgroundRole(QPalette::Window);
+  MakeLikeTheRepairWindow(Window);
   Window.setForegroundRole(QPalette::WindowText);
-  Window.setAutoFillBackground(true);
   QFont Font = QApplication::font();
   Font.setPointSize(8);
   Window.setFont(Font);
@@ -26,13 +24,11 @@ int main(int argc, char** argv) {
   List.setUniformItemSizes(true);
   for (int i = 1; i < argc; ++i) List.addItem(QString::fromLocal8Bit(argv[i]));
   QPushButton DoubleH("Double H Fix", &Window), Swap("Central Hall Swap", &Window);
-  Window.setFixedSize(174, 222);
   List.setGeometry(8, 8, 161, 105);
   Fix.setGeometry(8, 128, 153, 25);
   Swap.setGeometry(8, 160, 153, 25);
   DoubleH.setGeometry(8, 192, 153, 25);
   Fix.setFocus(Qt::OtherFocusReason);
-  Window.move(960, 648);
   Window.show();
   return App.exec();
 }

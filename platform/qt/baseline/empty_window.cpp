@@ -3,16 +3,12 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "platform/qt/baseline/floor_frame.h"
+
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
   QWidget Window;
-  Window.setWindowTitle("KORL Fix");
-  Window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  Window.setBackgroundRole(QPalette::Window);
-  Window.setAutoFillBackground(true);
-  Window.setFixedSize(174, 222);
-  Window.move(960, 648);
+  MakeLikeTheRepairWindow(Window);
   Window.show();
   return App.exec();
 }
