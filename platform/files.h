@@ -44,7 +44,7 @@ class TFileStream {
 
  private:
   friend class TEditSection;
-  void BeginEdit(std::int64_t End);
+  bool BeginEdit(std::int64_t End);
   void EndEdit() noexcept;
 
   struct TOpenFile;  // the system's side: handle, identity, lease; null when not opened
@@ -53,19 +53,26 @@ class TFileStream {
 };
 
 // The writes and the flush of one edit, made as one. It begins by checking, at one moment,
-// that the file is still the one the stream opened, still held by the stream alone, and still
-// reaches End; if not, it raises EFileChangedError and nothing may be written. While it lives,
-// whatever would interrupt the edit from outside (another program claiming the file, a request
-// to end the program) is held back, and it is delivered when the section ends, so the edit is
-// never left half made. End it as soon as the flush is done: nothing that waits for the user
+// that the file is still the one the stream opened, held by the stream alone from now on, and
+// still reaches End; if not, it raises EFileChangedError and nothing may be written. While it
+// lives, whatever would interrupt the edit from outside (another program claiming the file, a
+// request to end the program) is held back, and it is delivered when the section ends, so the edit
+// is never left half made. End it as soon as the flush is done: nothing that waits for the user
 // belongs inside.
 class TEditSection {
  public:
-  TEditSection(TFileStream& Stream, std::int64_t End) : Stream(Stream) { Stream.BeginEdit(End); }
+  TEditSection(TFileStream& Stream, std::int64_t End)
+      : Stream(Stream), Alone(Stream.BeginEdit(End)) {}
   ~TEditSection() { Stream.EndEdit(); }
   TEditSection(const TEditSection&) = delete;
   TEditSection& operator=(const TEditSection&) = delete;
 
+  // True when nobody else can have opened the file since the stream did. Otherwise someone
+  // had it for a while and left it looking the same (same length, same times), which a write
+  // within one tick of the file's clock would also do: the caller compares what it read.
+  bool HeldAloneThroughout() const { return Alone; }
+
  private:
   TFileStream& Stream;
+  const bool Alone;
 };

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/file_errors.h"
 #include "platform/files.h"
 #include "slots/save_slot_file.h"
 
@@ -15,46 +15,62 @@ namespace {
 
 constexpr std::uint16_t CentralHallFlagsKept = 0xFEE7;  // clears 0x0008, 0x0010 and 0x0100
 
-// How far into the file each repair reads or writes.
+// How far into the file a repair must reach before it reads.
 constexpr std::int64_t FixReach = std::max(CentralHallState.End(), CentralHallFlags.End());
-constexpr std::int64_t SwapReach = std::max(RoomCodePrimary.End(), RoomCodeSecondary.End());
-constexpr std::int64_t DoubleHReach = std::max(SwapReach, DoubleHState.End());
+constexpr std::int64_t RoomCodesReach = std::max(RoomCodePrimary.End(), RoomCodeSecondary.End());
 
-// The field changes of one repair, made one after another inside one edit section of the
-// stream. If a write fails, every field touched so far gets back the value it was read with,
-// so the save ends either repaired or as it was, never half of each (a room code pair left
-// mixed would strand the player).
+// The field changes of one repair: planned first, then made one after another by Commit inside
+// one edit section of the stream. If a write fails, every field touched so far gets back the
+// value it was read with, so the save ends either repaired or as it was, never half of each (a
+// room code pair left mixed would strand the player).
 class TSaveEdit {
  public:
-  TSaveEdit(TFileStream& Stream, std::int64_t Reach) : Stream(Stream) {
-    Section.emplace(Stream, Reach);
+  explicit TSaveEdit(TFileStream& Stream) : Stream(Stream) {}
+
+  // A field the repair's decision rests on: read as Value, left as it is.
+  template <class T>
+  void Expect(TSaveField<T> Field, std::type_identity_t<T> Value) {
+    Reach = std::max(Reach, Field.End());
+    Checks.push_back([this, Field, Value] { return ReadField(Stream, Field) == Value; });
   }
 
-  // A field whose value was read: it can be put back.
+  // A field read as From: it can be put back.
   template <class T>
   void Change(TSaveField<T> Field, std::type_identity_t<T> From, std::type_identity_t<T> To) {
-    Undo.push_back([this, Field, From] { WriteField(Stream, Field, From); });
-    Write(Field, To, /*Restorable=*/true);
+    Expect(Field, From);
+    Steps.push_back([this, Field, From, To] {
+      Undo.push_back([this, Field, From] { WriteField(Stream, Field, From); });
+      Write(Field, To, /*Restorable=*/true);
+    });
   }
 
   // A field whose value was never read: a failure once any of its bytes are stored leaves
   // unknown what it holds.
   template <class T>
   void Set(TSaveField<T> Field, std::type_identity_t<T> To) {
-    Write(Field, To, /*Restorable=*/false);
-    Unrestorable = true;
+    Reach = std::max(Reach, Field.End());
+    Steps.push_back([this, Field, To] {
+      Write(Field, To, /*Restorable=*/false);
+      Unrestorable = true;
+    });
   }
 
-  // Puts the changes on the disk and ends the section; the repair may only claim success after
-  // this. A failed flush leaves unknown which of the changes reached the disk, so they are
-  // undone too.
+  // Makes the changes and puts them on the disk; the repair may only claim success after this.
+  // A save that someone else had open meanwhile is edited only if every field read still holds
+  // what was read. A failed flush leaves unknown which of the changes reached the disk, so
+  // they are undone too.
   void Commit() {
+    const TEditSection Section(Stream, Reach);
+    if (!Section.HeldAloneThroughout() &&
+        !std::all_of(Checks.begin(), Checks.end(), [](const auto& Holds) { return Holds(); })) {
+      throw EFileChangedError(FileChangedMessage(TFileChange::Changed, Stream.FileName()));
+    }
+    for (const auto& Step : Steps) Step();
     try {
       Stream.Flush();
     } catch (const EWriteError& Error) {
       RollBack(Error, Unrestorable ? ". The save game may not have been fixed" : "");
     }
-    Section.reset();
   }
 
  private:
@@ -84,7 +100,9 @@ class TSaveEdit {
   }
 
   TFileStream& Stream;
-  std::optional<TEditSection> Section;
+  std::int64_t Reach = 0;                     // the end of the furthest field planned
+  std::vector<std::function<bool()>> Checks;  // each field read still holds what was read
+  std::vector<std::function<void()>> Steps;
   std::vector<std::function<void()>> Undo;
   bool Unrestorable = false;  // a field without an earlier value has been written
 };
@@ -95,7 +113,7 @@ TRoomCodes ReadRoomCodes(TFileStream& Stream) {
 }
 
 void MoveTo(TFileStream& Stream, TRoomCodes From, TRoomCodes To) {
-  TSaveEdit Edit(Stream, SwapReach);
+  TSaveEdit Edit(Stream);
   Edit.Change(RoomCodePrimary, From.Primary, To.Primary);
   Edit.Change(RoomCodeSecondary, From.Secondary, To.Secondary);
   Edit.Commit();
@@ -110,9 +128,13 @@ void CentralHallFix(const std::string& Name) {
   const std::int32_t State = ReadField(Stream, CentralHallState);
   const std::uint16_t Flags = ReadField(Stream, CentralHallFlags);
 
-  TSaveEdit Edit(Stream, FixReach);
+  TSaveEdit Edit(Stream);
   Edit.Change(CentralHallFlags, Flags, static_cast<std::uint16_t>(Flags & CentralHallFlagsKept));
-  if (State == 1) Edit.Change(CentralHallState, State, 2);
+  if (State == 1) {
+    Edit.Change(CentralHallState, State, 2);
+  } else {
+    Edit.Expect(CentralHallState, State);
+  }
   Edit.Commit();
   ShowMessage("Save game fixed");
 }
@@ -120,7 +142,7 @@ void CentralHallFix(const std::string& Name) {
 void CentralHallSwap(const std::string& Name) {
   if (!FileExists(Name)) return;
   TFileStream Stream(Name);
-  RequireLength(Stream, SwapReach);
+  RequireLength(Stream, RoomCodesReach);
   const TRoomCodes Codes = ReadRoomCodes(Stream);
 
   // One question per click: a save just moved out of the Central Hall is not offered the way
@@ -149,13 +171,16 @@ void CentralHallSwap(const std::string& Name) {
 void DoubleHFix(const std::string& Name) {
   if (!FileExists(Name)) return;
   TFileStream Stream(Name);
-  RequireLength(Stream, DoubleHReach);
+  RequireLength(Stream, RoomCodesReach);
   const TRoomCodes Codes = ReadRoomCodes(Stream);
   if (SaveRoomOf(Codes.Primary, Codes.Secondary) != srSurveillanceRoom) {
     ShowMessage("This repair will only work if you are in the Surveillance Room");
     return;
   }
-  TSaveEdit Edit(Stream, DoubleHReach);
+  RequireLength(Stream, DoubleHState.End());  // a save too short for it is never grown
+  TSaveEdit Edit(Stream);
+  Edit.Expect(RoomCodePrimary, Codes.Primary);
+  Edit.Expect(RoomCodeSecondary, Codes.Secondary);
   Edit.Set(DoubleHState, 0);  // never read, so there is no earlier value to restore
   Edit.Commit();
   ShowMessage("Double H Fixed");

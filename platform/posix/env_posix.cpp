@@ -11,14 +11,18 @@
 //      open, so it sees the processes that never lock, among them a game under Wine or Proton
 //      holding its save (Wine keeps its share modes to itself). While it is held, anyone who
 //      opens or truncates the file makes the kernel signal us; we let go at once (the other
-//      program must not wait for a question on our screen), and the stream is no longer ours.
+//      program must not wait for a question on our screen).
 //      Where a lease cannot be had (a file of another owner, a file system without leases)
 //      the lock alone stands, and a program that does not lock is not seen when it opens.
 //
 // Before an edit writes, it checks at one moment, with the signals held back, that the lease
-// is still ours, that the name still leads to the file opened and the file still has a name,
-// and that its length and times are as we left them: the times catch a writer where no lease
-// could be had, the name a save replaced by a rename or deleted, which no lease reports.
+// is ours, that the name still leads to the file opened and the file still has a name, and
+// that its length and times are as we left them. A lease let go meanwhile is asked for again
+// first: the kernel grants it only while nobody else has the file open, so whoever opened it
+// (a backup tool, a second copy of this program refused by the lock) is gone, and from then on
+// anyone who opens it waits for the flush. The times catch a writer where no lease could be
+// had or the lease was let go, the name a save replaced by a rename or deleted, which no lease
+// reports; the caller compares the fields it read where the file was not ours throughout.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -93,7 +97,7 @@ struct TFileStream::TOpenFile {
   const std::string Name;  // as opened, relative to the working folder
   struct stat AtOpen {};   // what the file was when opened: identity, length, times
   std::int64_t Size = 0;
-  bool Leased = false;   // a write lease is held: any other open is seen
+  bool Leased = false;   // a write lease was granted at the open: other opens are seen
   bool Written = false;  // an edit was made: the times are ours now, not the opener's
   std::optional<THeldSignals> Held;
 
@@ -108,15 +112,31 @@ struct TFileStream::TOpenFile {
       RaiseFileError<EFOpenError>(OpenAction, FullPath, errno);
     }
     AnswerLeaseBreaks();
-    ::fcntl(Fd, F_SETSIG, LeaseBreakSignal);
-    Leased = ::fcntl(Fd, F_SETLEASE, F_WRLCK) == 0;
+    Leased = TakeLease();
     // EACCES, EINVAL and the like: no lease here, the lock stands alone.
     if (!Leased && errno == EAGAIN)
       RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
   }
 
-  // Raises unless the file is still ours, still named Name and still reaches End.
-  void CheckStillOurs(std::int64_t End, const std::string& FullPath) const {
+  // Granted only while no other descriptor anywhere has the file open.
+  bool TakeLease() const {
+    // A lease let go forgets its signal (F_GETSIG reads 0 again), and its next break would
+    // come as SIGIO, which ends the program: so the signal is set before every lease.
+    ::fcntl(Fd, F_SETSIG, LeaseBreakSignal);
+    return ::fcntl(Fd, F_SETLEASE, F_WRLCK) == 0;
+  }
+
+  // Raises unless the file is ours from now on, still named Name, as we left it and still
+  // reaching End. Returns whether nobody else can have had it open since the open.
+  bool CheckStillOurs(std::int64_t End, const std::string& FullPath) const {
+    // The lease first, so that the checks after it cover everything up to the writes.
+    const bool Alone = Leased && ::fcntl(Fd, F_GETLEASE) == F_WRLCK;
+    if (Leased && !Alone) {
+      ::fcntl(Fd, F_SETLEASE, F_UNLCK);  // what may be left of it: a break still on its way
+      if (!TakeLease()) {                // someone holds the file open now
+        throw EFileChangedError(FileChangedMessage(TFileChange::Opened, FullPath));
+      }
+    }
     struct stat Now, Named;
     if (::fstat(Fd, &Now) != 0) RaiseFileError<EReadError>(ReadAction, FullPath, errno);
     if (::stat(Name.c_str(), &Named) != 0) {
@@ -133,9 +153,7 @@ struct TFileStream::TOpenFile {
          (!SameTime(Now.st_mtim, AtOpen.st_mtim) || !SameTime(Now.st_ctim, AtOpen.st_ctim)))) {
       throw EFileChangedError(FileChangedMessage(TFileChange::Changed, FullPath));
     }
-    if (Leased && ::fcntl(Fd, F_GETLEASE) != F_WRLCK) {  // broken, or being broken
-      throw EFileChangedError(FileChangedMessage(TFileChange::Opened, FullPath));
-    }
+    return Alone;
   }
 };
 
@@ -152,6 +170,9 @@ TFileStream::TFileStream(const std::string& FileName) : FullPath(FullPathOf(File
     RefuseWriteProtected(Status, FullPath);
   }
   const int Fd = OpenRetrying(FileName.c_str());
+  // Refused without waiting: another program (a second copy of this one) holds a lease on it.
+  if (Fd < 0 && errno == EWOULDBLOCK)
+    RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
   if (Fd < 0) RaiseFileError<EFOpenError>(OpenAction, FullPath, errno);
   auto Opened = std::make_unique<TOpenFile>(Fd, FileName);  // closes it on every refusal
   // Again on what was opened: the name may have changed hands since.
@@ -205,11 +226,11 @@ void TFileStream::Flush() {
 
 std::int64_t TFileStream::Size() const { return File ? File->Size : 0; }
 
-void TFileStream::BeginEdit(std::int64_t End) {
-  if (!File) return;  // nothing to hold: its first write is refused
+bool TFileStream::BeginEdit(std::int64_t End) {
+  if (!File) return true;  // nothing to hold: its first write is refused
   File->Held.emplace();
   try {
-    File->CheckStillOurs(End, FullPath);
+    return File->CheckStillOurs(End, FullPath);
   } catch (...) {
     File->Held.reset();
     throw;

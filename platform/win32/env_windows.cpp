@@ -196,8 +196,9 @@ std::int64_t TFileStream::Size() const {
   return Length.QuadPart;
 }
 
-void TFileStream::BeginEdit(std::int64_t End) {
+bool TFileStream::BeginEdit(std::int64_t End) {
   if (File) File->CheckStillOurs(End, FullPath);
+  return true;  // share mode 0: no Windows program can have opened it since
 }
 
 void TFileStream::EndEdit() noexcept {

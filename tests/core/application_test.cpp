@@ -10,6 +10,7 @@ TEST(TitleFromProgramFile, NameWithoutFolderCutAtTheFirstDotRestLowerCase) {
       {"/usr/bin/korlfix", "korlfix"},
       {"C:\\Games\\KORL\\KorlFix.exe", "Korlfix"},
       {"KORLFIX.EXE", "Korlfix"},
+      {"ZAZA.EXE", "Zaza"},  // both ends of the upper-case range
       {"/opt/my.tools/Korl.Fix.exe", "Korl"},
       {"./a.out", "a"},
       {"", ""},
@@ -25,6 +26,8 @@ TEST(ErrorBoxText, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
       {"Really?", "Really?."},
       {"Why!", "Why!"},
       {"(x)", "(x)"},
+      // A system's text in its own language may end in a letter beyond ASCII (UTF-8 here).
+      {"Fichier occup\xc3\xa9", "Fichier occup\xc3\xa9."},
       {"", ""},
   };
   for (const auto& [Message, Text] : Cases) EXPECT_EQ(ErrorBoxText(Message), Text) << Message;

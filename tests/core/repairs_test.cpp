@@ -69,13 +69,17 @@ TEST_F(SwapTest, YesMovesToTheSurveillanceRoomAndBack) {
 }
 
 TEST_F(SwapTest, OnlyYesCounts) {
-  for (const int Answer : {IDNO, IDOK, 0, -1}) {
-    Boxes->Boxes.clear();
-    const auto Before = Write("slot2.sav", SurveillanceRoomSave());
-    Boxes->Answers = {Answer};
-    CentralHallSwap("slot2.sav");
-    EXPECT_EQ(Bytes("slot2.sav"), Before) << Answer;
-    EXPECT_EQ(Boxes->Boxes, Boxes_{Question(SurveillanceQuestion)}) << Answer;
+  // No, a box that failed to show (0), OK and -1: none of them is consent, in either room.
+  for (const auto& [Save, Asked] : {std::pair{CentralHallSave(), HallQuestion},
+                                    std::pair{SurveillanceRoomSave(), SurveillanceQuestion}}) {
+    for (const int Answer : {IDNO, IDOK, 0, -1}) {
+      Boxes->Boxes.clear();
+      const auto Before = Write("slot2.sav", Save);
+      Boxes->Answers = {Answer};
+      CentralHallSwap("slot2.sav");
+      EXPECT_EQ(Bytes("slot2.sav"), Before) << Asked << ": " << Answer;
+      EXPECT_EQ(Boxes->Boxes, Boxes_{Question(Asked)}) << Answer;
+    }
   }
 }
 
@@ -112,12 +116,15 @@ TEST_F(DoubleHFixTest, ZeroesTheStateInTheSurveillanceRoom) {
 TEST_F(DoubleHFixTest, RefusesEveryOtherRoom) {
   TSaveImage Mixed;
   Mixed.RoomCodePrimary = 114;  // with 43: half Surveillance Room, half Central Hall
-  for (const TSaveImage& Image : {CentralHallSave(), Mixed}) {
+  // Long enough for both room codes, not for DoubleHState: the room decides, not the length.
+  TSaveImage ShortHall = CentralHallSave();
+  ShortHall.Length = 12000;
+  for (const TSaveImage& Image : {CentralHallSave(), Mixed, ShortHall}) {
     const auto Before = Write("slot0.sav", Image);
     DoubleHFix("slot0.sav");
-    EXPECT_EQ(Bytes("slot0.sav"), Before);
+    EXPECT_EQ(Bytes("slot0.sav"), Before) << Image.Length;
   }
-  EXPECT_EQ(Boxes->Boxes, Boxes_(2, Message(OnlyInSurveillance)));
+  EXPECT_EQ(Boxes->Boxes, Boxes_(3, Message(OnlyInSurveillance)));
 }
 
 class EveryRepairTest : public RepairTest, public testing::WithParamInterface<TRepairCase> {};

@@ -2,9 +2,13 @@
 // must be seen from another process: locks, concurrent runs, another user's rights.
 #pragma once
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -34,6 +38,18 @@ class TChildProcess {
   TChildProcess& operator=(const TChildProcess&) = delete;
   ~TChildProcess() {
     if (Pid > 0) Result();
+  }
+
+  // True when the child's function has returned within the time given, so Result will not wait.
+  bool EndsWithin(std::chrono::milliseconds Time) const {
+    const auto Deadline = std::chrono::steady_clock::now() + Time;
+    struct pollfd Done = {Output, POLLIN, 0};  // its result, then the end of the pipe
+    for (;;) {
+      const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          Deadline - std::chrono::steady_clock::now());
+      const int Ready = ::poll(&Done, 1, static_cast<int>(std::max(Left.count(), 0L)));
+      if (Ready >= 0 || errno != EINTR) return Ready > 0;  // a signal (a lease break) cuts it
+    }
   }
 
   // Waits for the child and returns what its function returned.

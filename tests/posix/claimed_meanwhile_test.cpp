@@ -1,14 +1,17 @@
 // What another program does to a save while the swap's question waits for the user, who then
-// answers Yes: the repair writes nothing, says what happened, and leaves the file exactly as
-// the other program left it. Each row is a real second process. Where the stream holds a
-// lease, opening alone is seen; where it cannot have one (here: the save of another user),
-// what the other program changed is seen, and an open that changes nothing is not.
+// answers Yes. Each row is a real second process. One that changed the file, or still holds it
+// open, is told of: the repair writes nothing and leaves the file exactly as the other program
+// left it. One that only had it open for a moment and left it as it was does not stop the swap,
+// as on Windows, where it would have been the one refused. Where the stream holds a lease, any
+// open is seen; where it cannot have one (here: the save of another user), what the other
+// program changed is seen, and an open that changes nothing is not.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,8 +19,10 @@
 
 #include "platform/exceptions.h"
 #include "slots/save_repairs.h"
+#include "tests/core/repair_cases.h"
 #include "tests/core/repair_fixture.h"
 #include "tests/posix/child_process.h"
+#include "tests/support/held_open.h"
 #ifdef KORLFIX_WINE_HOLDER
 #include "tests/windows/from_linux/wine_held_open.h"
 #endif
@@ -44,6 +49,8 @@ void Elsewhere(TAction Action) {
     return std::string();
   });
 }
+
+std::optional<THeldOpen> Holder;  // a program that keeps the save open until the swap is over
 
 constexpr off_t PrimaryCode = 612;
 const unsigned char OtherCode[] = {99, 0, 0, 0};
@@ -77,6 +84,9 @@ const TMeanwhile Cases[] = {
      [](TBytes) -> std::optional<TBytes> { return SurveillanceRoomSave().Bytes(); }},
     {"DeletesIt", [] { Elsewhere([] { std::filesystem::remove("slot2.sav"); }); }, "deleted",
      "deleted", [](TBytes) -> std::optional<TBytes> { return std::nullopt; }},
+    {"StillHoldsItOpen", [] { Holder.emplace("slot2.sav", THold::Plain); }, "opened", "",
+     [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+    // A backup or sync tool.
     {"OnlyReadsIt",
      [] {
        Elsewhere([] {
@@ -86,20 +96,33 @@ const TMeanwhile Cases[] = {
          ::close(Fd);
        });
      },
-     "opened", "", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+     "", "", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+    {"ASecondCopyOfThisProgramTriesARepairOnIt",
+     [] {
+       const std::string Refusal = InChildProcess([] {
+         try {
+           CentralHallFix("slot2.sav");
+           return std::string("repaired");
+         } catch (const EFOpenError& Error) {
+           return Error.Message;
+         }
+       });
+       EXPECT_TRUE(Refusal.ends_with(InUse)) << Refusal;  // its own box: the file is in use
+     },
+     "", "", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
 #ifdef KORLFIX_WINE_HOLDER
     {"AWindowsProgramUnderWineOpensIt",
      [] {
        // Wine opens without waiting, so its first try meets the lease and is refused, as
        // Windows refuses a file opened without sharing; the lease is let go at once, and a
-       // game's next try gets the file.
+       // game's next try gets the file. It has closed it again when Yes is pressed.
        try {
          TWineHeldOpen Game("slot2.sav");
        } catch (const std::runtime_error&) {
          TWineHeldOpen Game("slot2.sav");
        }
      },
-     "opened", nullptr, [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+     "", nullptr, [](TBytes Before) -> std::optional<TBytes> { return Before; }},
 #endif
 };
 
@@ -114,13 +137,22 @@ class ClaimedMeanwhileTest : public RepairTest,
     Boxes->Answers = {IDYES};
     Boxes->WhileShown = [&](const TRecordedBox& Box) {
       if (Box.Kind == TRecordedBox::Question) Case().Do();
+      // The stream still has the file while "Player moved" is shown. A lease taken back
+      // answers the next open as the first one was answered: at once, by letting go.
+      if (Box.Kind == TRecordedBox::Message) {
+        TChildProcess Reader([] { return std::to_string(::open("slot2.sav", O_RDONLY) >= 0); });
+        EXPECT_TRUE(Reader.EndsWithin(std::chrono::seconds(2)));
+      }
     };
+    std::string Error;
     try {
       CentralHallSwap("slot2.sav");
-    } catch (const EFileChangedError& Error) {
-      return Error.Message;
+      if (Boxes->Boxes.size() != 2) Error = "no error and no message";
+    } catch (const EFileChangedError& Changed) {
+      Error = Changed.Message;
     }
-    return Boxes->Boxes.size() == 2 ? "" : "no error and no message";
+    Holder.reset();
+    return Error;
   }
 };
 

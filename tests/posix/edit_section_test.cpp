@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -79,10 +81,66 @@ TEST_F(EditSectionTest, AProgramOpeningTheFileBetweenTwoWritesFindsTheSwapWhole)
     // Time enough for it to read the half-made swap, were it let in now.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   });
+  // Let in once the swap is on the disk, while the stream still has the file: the break held
+  // back during the writes is answered then, not when the kernel's break time runs out.
+  Boxes->WhileShown = [&](const TRecordedBox& Box) {
+    if (Box.Kind == TRecordedBox::Message) {
+      EXPECT_TRUE(Game->EndsWithin(std::chrono::seconds(2)));
+    }
+  };
   CentralHallSwap("slot0.sav");
   EXPECT_EQ(Game->Result(), "114 42");
   EXPECT_EQ(Boxes->Boxes.back(), Message("Player moved"));
 }
+
+// Where the file system's clock is coarse, a change made within one of its ticks leaves the
+// times as they were. What else the stream and the repair look at before writing still sees it.
+struct TUnseenByTheTimes {
+  const char* Name;
+  off_t Offset;  // where the other program writes one byte: a room code, or just past the end
+  unsigned char Byte;
+};
+
+void PrintTo(const TUnseenByTheTimes& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class UnseenByTheTimesTest : public EditSectionTest,
+                             public testing::WithParamInterface<TUnseenByTheTimes> {};
+
+TEST_P(UnseenByTheTimesTest, TheSwapWritesNothing) {
+  auto Expected = Write("slot0.sav", CentralHallSave());
+  const off_t Offset =
+      GetParam().Offset < 0 ? static_cast<off_t>(Expected.size()) : GetParam().Offset;
+  Expected.resize(std::max<std::size_t>(Expected.size(), Offset + 1));
+  Expected[Offset] = GetParam().Byte;
+  struct stat Before;
+  ASSERT_EQ(::stat("slot0.sav", &Before), 0);
+  Boxes->Answers = {IDYES};
+  SyscallFaults::Reset();
+  SyscallFaults::ReportTimes(Before.st_mtim, Before.st_ctim);
+  Boxes->WhileShown = [&](const TRecordedBox&) {
+    InChildProcess([&] {
+      const int Fd = ::open(Path().c_str(), O_WRONLY);
+      const auto Written = ::pwrite(Fd, &GetParam().Byte, 1, Offset);
+      ::close(Fd);
+      return std::to_string(Written);
+    });
+  };
+  try {
+    CentralHallSwap("slot0.sav");
+    ADD_FAILURE() << "no error";
+  } catch (const EFileChangedError& Error) {
+    EXPECT_EQ(Error.Message, "The file \"" + Path() +
+                                 "\" was changed by another program during the repair. Nothing "
+                                 "was written to it");
+  }
+  EXPECT_EQ(Bytes("slot0.sav"), Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileTheQuestionWaits, UnseenByTheTimesTest,
+    testing::Values(TUnseenByTheTimes{"ARoomCodeChanged", 612, 99},  // the fields read
+                    TUnseenByTheTimes{"TheFileLengthened", -1, 0}),  // the length
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 class EndingSignalTest : public EditSectionTest, public testing::WithParamInterface<int> {};
 

@@ -72,6 +72,25 @@ TEST_P(ExclusiveOpenTest, FailsOnAReadOnlyFile) {
   ExpectOpenError("Permission denied");
 }
 
+// Read-only means no write bit at all: one for the group or for others is enough for root,
+// who may use it, as Windows knows no such file as read-only.
+TEST_P(ExclusiveOpenTest, RepairsAFileWithoutItsOwnersWriteBitThatOthersMayWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, whom the group's or others' bit lets write";
+  for (const auto Writable :
+       {std::filesystem::perms::group_write, std::filesystem::perms::others_write}) {
+    const auto Before = Write("slot2.sav", GetParam().Save);
+    std::filesystem::permissions("slot2.sav", std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::others_read | Writable);
+    Boxes->Boxes.clear();
+    Boxes->Answers = {IDYES};
+    EXPECT_NO_THROW(GetParam().Run("slot2.sav"));
+    EXPECT_NE(Bytes("slot2.sav"), Before);
+    ASSERT_FALSE(Boxes->Boxes.empty());
+    EXPECT_EQ(Boxes->Boxes.back().Kind, TRecordedBox::Message);
+  }
+}
+
 TEST_P(ExclusiveOpenTest, FailsOnAFileThisUserMayNotWrite) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
   Write("slot2.sav", GetParam().Save);  // root's, writable by root alone

@@ -1,14 +1,18 @@
 #include "tests/posix/syscall_faults.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <map>
+#include <optional>
+#include <utility>
 
 extern "C" {
 ssize_t __real_pread(int Fd, void* Buffer, size_t Count, off_t Offset);
 ssize_t __real_pwrite(int Fd, const void* Buffer, size_t Count, off_t Offset);
 int __real_fsync(int Fd);
+int __real_fstat(int Fd, struct stat* Status);
 }
 
 namespace {
@@ -18,6 +22,7 @@ struct TFaultPlan {
   std::map<std::size_t, int> Failures;                 // call index -> errno
   std::map<std::size_t, std::function<void()>> Hooks;  // call index -> what follows it
   bool ShortWrites = false;
+  std::optional<std::pair<struct timespec, struct timespec>> Times;  // modified, changed
 
   // Records the call; true when it is to fail (errno set).
   bool Next(TSyscall Call, off_t Offset, std::size_t Count) {
@@ -58,6 +63,9 @@ void After(std::size_t Index, std::function<void()> Hook) {
   Plan().Hooks[Plan().Calls.size() + Index] = std::move(Hook);
 }
 void ShortWrites(bool On) { Plan().ShortWrites = On; }
+void ReportTimes(const struct timespec& Modified, const struct timespec& Changed) {
+  Plan().Times.emplace(Modified, Changed);
+}
 const std::vector<TRecordedSyscall>& Calls() { return Plan().Calls; }
 
 }  // namespace SyscallFaults
@@ -78,5 +86,11 @@ ssize_t __wrap_pwrite(int Fd, const void* Buffer, size_t Count, off_t Offset) {
 int __wrap_fsync(int Fd) {
   if (Plan().Next(TSyscall::Flush, 0, 0)) return -1;
   return Plan().Done(__real_fsync(Fd));
+}
+
+int __wrap_fstat(int Fd, struct stat* Status) {
+  const int Result = __real_fstat(Fd, Status);
+  if (Result == 0 && Plan().Times) std::tie(Status->st_mtim, Status->st_ctim) = *Plan().Times;
+  return Result;
 }
 }

@@ -1,9 +1,12 @@
 // Fault injection at the system-call boundary. The test binary is linked with
-// -Wl,--wrap=pread,--wrap=pwrite,--wrap=fsync, so every such call of the file layer comes
-// here first: it is recorded, and may be made to fail or to store fewer bytes.
+// -Wl,--wrap=pread,--wrap=pwrite,--wrap=fsync,--wrap=fstat, so every such call of the file
+// layer comes here first: it is recorded, and may be made to fail or to store fewer bytes. An
+// fstat is not recorded; it may be made to report other times.
 #pragma once
 
 #include <sys/types.h>
+
+#include <ctime>
 
 #include <cstddef>
 #include <functional>
@@ -29,6 +32,9 @@ void Fail(std::size_t Index, int Errno);
 void After(std::size_t Index, std::function<void()> Hook);
 // Every write stores at most one byte.
 void ShortWrites(bool On);
+// Every fstat from now on reports these modification and change times, as where the file
+// system's clock is so coarse that a write within one of its ticks leaves the times as they were.
+void ReportTimes(const struct timespec& Modified, const struct timespec& Changed);
 const std::vector<TRecordedSyscall>& Calls();
 
 }  // namespace SyscallFaults
