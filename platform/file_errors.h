@@ -14,7 +14,8 @@ inline constexpr std::string_view OpenAction = "Cannot open file";
 inline constexpr std::string_view ReadAction = "Cannot read file";
 inline constexpr std::string_view WriteAction = "Cannot write file";
 
-// What the user is told when another program holds the file: the same words on every system.
+// What the user is told when another program holds the file, where the system has no words of
+// its own for it (POSIX has no error code that means "in use"); Windows says it in its own words.
 inline constexpr std::string_view FileInUseDescription =
     "The process cannot access the file because it is being used by another process";
 

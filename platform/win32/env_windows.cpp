@@ -43,9 +43,7 @@ std::string FullPathOf(const std::string& FileName) {
 // else is told in the same words on every system.
 template <class TError>
 [[noreturn]] void RaiseFileError(std::string_view Action, const std::string& FullPath, DWORD Code) {
-  const std::string Description =
-      Code == ERROR_SHARING_VIOLATION ? std::string(FileInUseDescription) : SystemErrorText(Code);
-  throw TError(FileErrorMessage(Action, FullPath, Description));
+  throw TError(FileErrorMessage(Action, FullPath, SystemErrorText(Code)));
 }
 
 // What identifies a file, and what another program's edit would change.

@@ -66,7 +66,7 @@ TEST_P(ExclusiveOpenTest, FailsWhileAHandleOfThisProcessHoldsTheFileWhateverItSh
     {
       const TRawHandle Held("slot2.sav", Case.Access, Case.Share);
       ASSERT_TRUE(Held.Opened());
-      ExpectOpenError(InUse);
+      ExpectOpenError(TrimmedSystemText(ERROR_SHARING_VIOLATION));
     }
     EXPECT_EQ(Bytes("slot2.sav"), Before);
   }
@@ -88,7 +88,7 @@ TEST_P(ExclusiveOpenTest, FailsWhileAnotherStreamOfThisProcessHoldsIt) {
   const auto Before = Write("slot2.sav", GetParam().Save);
   {
     TFileStream First("slot2.sav");
-    ExpectOpenError(InUse);
+    ExpectOpenError(TrimmedSystemText(ERROR_SHARING_VIOLATION));
   }
   EXPECT_EQ(Bytes("slot2.sav"), Before);
 }
@@ -99,7 +99,7 @@ TEST_P(ExclusiveOpenTest, FailsWhileAnotherProcessHoldsTheFile) {
     const auto Before = Write("slot2.sav", GetParam().Save);
     {
       THeldOpen Game(Folder.FullPath("slot2.sav"), How);
-      ExpectOpenError(InUse);
+      ExpectOpenError(TrimmedSystemText(ERROR_SHARING_VIOLATION));
     }
     EXPECT_EQ(Bytes("slot2.sav"), Before);
   }

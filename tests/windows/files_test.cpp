@@ -141,9 +141,8 @@ TEST_F(UnicodeFolderTest, RepairsAndReportsInAFolderNamedBeyondAscii) {
       CentralHallFix("slot0.sav");
       ADD_FAILURE() << "no error";
     } catch (const EFOpenError& Error) {
-      EXPECT_EQ(Error.Message, "Cannot open file \"" + Utf8(Saves / "slot0.sav") +
-                                   "\". The process cannot access the file because it is being "
-                                   "used by another process");
+      EXPECT_EQ(Error.Message, "Cannot open file \"" + Utf8(Saves / "slot0.sav") + "\". " +
+                                   TrimmedSystemText(ERROR_SHARING_VIOLATION));
     }
   }
   EXPECT_EQ(ReadWholeFile(Saves / "slot0.sav"), CentralHallSave().Bytes());

@@ -10,6 +10,7 @@
 #include "tests/support/held_open.h"
 #include "tests/support/working_folder.h"
 #include "tests/windows/korlfix_driver.h"
+#include "tests/windows/system_text.h"
 #include "tools/save_image.h"
 
 namespace {
@@ -190,8 +191,7 @@ TEST_F(KorlFixTest, ASlotHeldByTheGameEndsInTheErrorBoxAndTheWindowStaysUsable) 
   const std::string Path = Folder.FullPath("slot2.sav");
   const TExpectedBox Error{Title,
                            L"Cannot open file \"" + std::filesystem::path(Path).wstring() +
-                               L"\". The process cannot access the file because it is being "
-                               L"used by another process.",
+                               L"\". " + TrimmedSystemWideText(ERROR_SHARING_VIOLATION) + L".",
                            {L"OK"},
                            true};
   {
