@@ -39,6 +39,23 @@ class TQtButton : public QPushButton {
   }
 };
 
+// A list that keeps its one selected row as a Windows list box does: a click below the last
+// row, a Control+click on the selected row and Control+Space leave the selection as it was.
+class TQtListWidget : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& Index,
+                                                       const QEvent* Event) const override {
+    const auto Command = QListWidget::selectionCommand(Index, Event);
+    if (!Index.isValid() ||
+        (Command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
+      return QItemSelectionModel::NoUpdate;
+    return Command;
+  }
+};
+
 // Rows of the designed height, never lower than the text.
 class TRowHeightDelegate : public QStyledItemDelegate {
  public:
@@ -184,7 +201,7 @@ TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click)
                        [Click, Name = std::string(Control->Name)]() noexcept { Click(Name); });
       Widget = Button;
     } else {
-      auto* List = new QListWidget(Window.get());
+      auto* List = new TQtListWidget(Window.get());
       List->setSelectionMode(QAbstractItemView::SingleSelection);
       List->setSortingEnabled(false);
       List->setUniformItemSizes(true);

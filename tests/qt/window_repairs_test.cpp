@@ -190,6 +190,31 @@ TEST_P(ButtonTest, RunsItsRepairOnTheSelectedSlotAndKeepsTheSelection) {
 INSTANTIATE_TEST_SUITE_P(Clicks, ButtonTest, testing::ValuesIn(ClickCases()),
                          [](const auto& Info) { return std::string(Info.param.Title); });
 
+// As a Windows list box: once the user has chosen a slot, the list never loses its selection
+// to a click, so a button never silently does nothing after it.
+TEST_F(WindowTest, TheSelectedSlotStaysSelectedOnAClickBelowTheLastSlotOrAControlClick) {
+  CentralHallSave().WriteTo(Folder.Path() / "slot0.sav");
+  CentralHallSave().WriteTo(Folder.Path() / "slot3.sav");
+  CreateWindow();
+  WhileRunning([&] {
+    QListWidget& Rows = List();
+    const QRect Last = Rows.visualItemRect(Rows.item(1));
+    const QPoint BelowTheLast(Last.center().x(), Last.bottom() + 2 * Last.height());
+    ASSERT_FALSE(Rows.itemAt(BelowTheLast));
+    ClickRow(1);
+    QTest::mouseClick(Rows.viewport(), Qt::LeftButton, {}, BelowTheLast);
+    EXPECT_EQ(Form1->ListBox1->ItemIndex, 1) << "after a click below the last slot";
+    QTest::mouseClick(Rows.viewport(), Qt::LeftButton, Qt::ControlModifier, Last.center());
+    EXPECT_EQ(Form1->ListBox1->ItemIndex, 1) << "after a control-click on the selected slot";
+    QTest::keyClick(Rows.viewport(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(Form1->ListBox1->ItemIndex, 1) << "after Ctrl+Space";
+    TBoxAnswerer Boxes({PressButton("OK")});
+    Click("Button1");
+    EXPECT_EQ(Boxes.Seen, Seen_{Message("Save game fixed")});
+  });
+  EXPECT_NE(ReadWholeFile(Folder.Path() / "slot3.sav"), CentralHallSave().Bytes());
+}
+
 TEST_F(WindowTest, AFocusedButtonIsPressedWithSpaceOrEnter) {
   CentralHallSave().WriteTo(Folder.Path() / "slot0.sav");
   CreateWindow();
