@@ -7,7 +7,8 @@ set -euo pipefail
 packages_of() {
   case "$1" in
     build) echo "cmake g++ make pkg-config git clang-format googletest libgtest-dev" ;;
-    window) echo "qt6-base-dev libx11-dev libxtst-dev libgl-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick openbox" ;;
+    # The window, and what its tests drive it and read it with, a screen reader's view included.
+    window) echo "qt6-base-dev libx11-dev libxtst-dev libgl-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core python3-pyatspi" ;;
     windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
     bench) echo "strace python3" ;;

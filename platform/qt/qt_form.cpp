@@ -1,5 +1,7 @@
 #include "platform/qt/qt_form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetricsF>
@@ -119,6 +121,16 @@ class TQtFormWindow : public QWidget {
   bool Framed = false;
 };
 
+// A screen reader says where the user is from the role of the top-level window: the dialog
+// frame is read as a dialog, not as the filler a plain widget reads as. Only the role changes:
+// the window stays a plain window, which Escape does not close as it would a QDialog.
+QAccessibleInterface* AccessibleFormWindow(const QString&, QObject* Object) {
+  if (auto* Window = dynamic_cast<TQtFormWindow*>(Object)) {
+    return new QAccessibleWidget(Window, QAccessible::Dialog);
+  }
+  return nullptr;
+}
+
 // The desktop's stand-in for a Windows font name.
 QFont FontOf(const TFontDescription& Description, int PixelsPerInch) {
   // The Windows dialog font: here, the desktop's own user-interface font, a sans-serif family
@@ -174,6 +186,8 @@ void TQtListBoxPeer::SetItemIndex(int Index) {
 
 TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click)
     : Description(Description) {
+  static const bool AccessibleRoleKnown = (QAccessible::installFactory(AccessibleFormWindow), true);
+  (void)AccessibleRoleKnown;
   auto Window = std::make_unique<TQtFormWindow>(QPoint(Description.Left, Description.Top));
   Window->setObjectName(ToQt(Description.Name));
   Window->setWindowTitle(ToQt(Description.Caption));

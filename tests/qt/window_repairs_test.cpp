@@ -190,6 +190,16 @@ TEST_P(ButtonTest, RunsItsRepairOnTheSelectedSlotAndKeepsTheSelection) {
 INSTANTIATE_TEST_SUITE_P(Clicks, ButtonTest, testing::ValuesIn(ClickCases()),
                          [](const auto& Info) { return std::string(Info.param.Title); });
 
+// A dialog frame, read by screen readers as a dialog, yet not a dialog that Escape closes.
+TEST_F(WindowTest, EscapeLeavesTheWindowOpen) {
+  CreateWindow();
+  WhileRunning([&] {
+    QTest::keyClick(&Button("Button1"), Qt::Key_Escape);  // focused at start
+    QTest::keyClick(&List(), Qt::Key_Escape);
+    EXPECT_TRUE(Window().isVisible());
+  });
+}
+
 // As a Windows list box: once the user has chosen a slot, the list never loses its selection
 // to a click, so a button never silently does nothing after it.
 TEST_F(WindowTest, TheSelectedSlotStaysSelectedOnAClickBelowTheLastSlotOrAControlClick) {

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""What a screen reader (Orca) reads of the real program over AT-SPI: the window, its controls
+in tab order with their roles and names, and where the keyboard focus is once the window is
+active. Run on an X display and a D-Bus session of its own:
+
+    xvfb-run -a dbus-run-session -- python3 accessibility_test.py KORLFIX DEMO_SAVES_TOOL
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import pyatspi
+
+PROGRAM, DEMO_SAVES = sys.argv[1:3]
+
+
+def poll(find, timeout=20.0):
+    """What find returns once it is something, or None after the timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = find()
+        if found:
+            return found
+        time.sleep(0.1)
+    return None
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.get_process_id() == pid and app.childCount > 0:
+            return app
+    return None
+
+
+def has(accessible, state):
+    return accessible.getState().contains(state)
+
+
+class ScreenReaderTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="korlfix-a11y-")
+        saves = os.path.join(cls.folder, "saves")
+        subprocess.run([DEMO_SAVES, saves], check=True, stdout=subprocess.DEVNULL)
+        # A window manager, so that the window becomes active as on a desktop.
+        cls.window_manager = subprocess.Popen(["openbox", "--sm-disable"],
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        poll(lambda: b"window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout)
+        with open(os.path.join(cls.folder, "korlfix.log"), "w") as log:
+            cls.program = subprocess.Popen(
+                [PROGRAM], cwd=saves, stdout=log, stderr=log,
+                env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+        cls.app = poll(lambda: application(cls.program.pid))
+
+    @classmethod
+    def tearDownClass(cls):
+        for process in (cls.program, cls.window_manager):
+            process.terminate()
+            process.wait(timeout=20)
+        shutil.rmtree(cls.folder)
+
+    def window(self):
+        self.assertIsNotNone(self.app, "korlfix did not show up on the accessibility bus")
+        self.assertEqual(self.app.name, "korlfix")
+        self.assertEqual(self.app.childCount, 1)
+        return self.app[0]
+
+    def test_the_window_is_a_dialog_named_by_its_caption(self):
+        window = self.window()
+        self.assertEqual((window.getRoleName(), window.name), ("dialog", "KORL Fix"))
+
+    def test_the_controls_in_tab_order_with_their_roles_and_names(self):
+        controls = [(control.getRoleName(), control.name) for control in self.window()]
+        self.assertEqual(controls, [("push button", "Central Hall Fix"), ("list", "Save slots"),
+                                    ("push button", "Double H Fix"),
+                                    ("push button", "Central Hall Swap")])
+        slots = [(item.getRoleName(), item.name) for item in self.window()[1]]
+        self.assertEqual(slots, [("list item", name) for name in
+                                 ("slot0.sav", "slot2.sav", "slot3.sav", "slot4.sav")])
+
+    def test_the_first_button_has_the_focus_once_the_window_is_active(self):
+        window = self.window()
+        self.assertTrue(poll(lambda: has(window, pyatspi.STATE_ACTIVE)), "the window never became active")
+        focused = poll(lambda: [control.name for control in window
+                                if has(control, pyatspi.STATE_FOCUSED)])
+        self.assertEqual(focused, ["Central Hall Fix"])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
