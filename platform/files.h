@@ -1,5 +1,6 @@
 // Files: the existence test and the exclusive read-write stream that a repair works through.
-// The declarations are the same on every system; env_posix.cpp and env_windows.cpp realise them.
+// The declarations are the same on every system; posix/env_posix.cpp and win32/env_windows.cpp
+// realise them.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Files and the program's own path on Linux and other POSIX systems.
+// Files on POSIX systems: the existence test and the exclusive stream.
 //
 // Exclusive access. Windows refuses a second open of a file opened with share mode 0; POSIX
 // has no such thing, so the stream builds it from two holds, both taken right after the open
@@ -7,24 +7,17 @@
 //      that locks, and, as the lock belongs to the open file description, a second stream
 //      inside this process too. Classic fcntl record locks would not: they are per process
 //      and silently shared by every descriptor of it.
-//   2. A write lease. The kernel grants it only when no other descriptor anywhere has the file
-//      open, so it sees the processes that never lock, among them a game under Wine or Proton
-//      holding its save (Wine keeps its share modes to itself). While it is held, anyone who
-//      opens or truncates the file makes the kernel signal us; we let go at once (the other
-//      program must not wait for a question on our screen).
-//      Where a lease cannot be had (a file of another owner, a file system without leases)
-//      the lock alone stands, and a program that does not lock is not seen when it opens.
+//   2. The system's watch on the open file (file_watch.h; on Linux a write lease), which sees
+//      the processes that never lock. Where there is none, the lock alone stands, and a
+//      program that does not lock is not seen when it opens.
 //
-// Before an edit writes, it checks at one moment, with the signals held back, that the lease
-// is ours, that the name still leads to the file opened and the file still has a name, and
-// that its length and times are as we left them. A lease let go meanwhile is asked for again
-// first: the kernel grants it only while nobody else has the file open, so whoever opened it
-// (a backup tool, a second copy of this program refused by the lock) is gone, and from then on
-// anyone who opens it waits for the flush. The times catch a writer where no lease could be
-// had or the lease was let go, the name a save replaced by a rename or deleted, which no lease
-// reports; the caller compares the fields it read where the file was not ours throughout.
+// Before an edit writes, it checks at one moment, with the edit hold in place, that nobody
+// else has the file open now (the watch), that the name still leads to the file opened and
+// the file still has a name, and that its length and times are as we left them. The times
+// catch a writer where there is no watch or someone had the file meanwhile, the name a save
+// replaced by a rename or deleted, which no watch reports; the caller compares the fields it
+// read where the file was not ours throughout.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,11 +30,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/file_errors.h"
 #include "platform/files.h"
-#include "platform/posix/held_signals.h"
+#include "platform/posix/file_watch.h"
 
 namespace {
 
@@ -88,8 +80,8 @@ bool SameTime(const struct timespec& A, const struct timespec& B) {
 }  // namespace
 
 struct TFileStream::TOpenFile {
-  explicit TOpenFile(int Fd, std::string Name) : Fd(Fd), Name(std::move(Name)) {}
-  ~TOpenFile() { ::close(Fd); }  // also releases the lock and the lease
+  explicit TOpenFile(int Fd, std::string Name) : Fd(Fd), Name(std::move(Name)), Watch(Fd) {}
+  ~TOpenFile() { ::close(Fd); }  // also releases the lock and ends the watch
   TOpenFile(const TOpenFile&) = delete;
   TOpenFile& operator=(const TOpenFile&) = delete;
 
@@ -97,11 +89,11 @@ struct TFileStream::TOpenFile {
   const std::string Name;  // as opened, relative to the working folder
   struct stat AtOpen {};   // what the file was when opened: identity, length, times
   std::int64_t Size = 0;
-  bool Leased = false;   // a write lease was granted at the open: other opens are seen
+  TFileWatch Watch;
   bool Written = false;  // an edit was made: the times are ours now, not the opener's
-  std::optional<THeldSignals> Held;
+  std::optional<TEditHold> Held;
 
-  // Takes the lock and the lease, or raises the open error.
+  // Takes the lock and starts the watch, or raises the open error.
   void Claim(const std::string& FullPath) {
     int Locked;
     do Locked = ::flock(Fd, LOCK_EX | LOCK_NB);
@@ -111,31 +103,17 @@ struct TFileStream::TOpenFile {
         RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
       RaiseFileError<EFOpenError>(OpenAction, FullPath, errno);
     }
-    AnswerLeaseBreaks();
-    Leased = TakeLease();
-    // EACCES, EINVAL and the like: no lease here, the lock stands alone.
-    if (!Leased && errno == EAGAIN)
+    if (Watch.Start() == TWatchStart::InUse)
       RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
-  }
-
-  // Granted only while no other descriptor anywhere has the file open.
-  bool TakeLease() const {
-    // A lease let go forgets its signal (F_GETSIG reads 0 again), and its next break would
-    // come as SIGIO, which ends the program: so the signal is set before every lease.
-    ::fcntl(Fd, F_SETSIG, LeaseBreakSignal);
-    return ::fcntl(Fd, F_SETLEASE, F_WRLCK) == 0;
   }
 
   // Raises unless the file is ours from now on, still named Name, as we left it and still
   // reaching End. Returns whether nobody else can have had it open since the open.
-  bool CheckStillOurs(std::int64_t End, const std::string& FullPath) const {
-    // The lease first, so that the checks after it cover everything up to the writes.
-    const bool Alone = Leased && ::fcntl(Fd, F_GETLEASE) == F_WRLCK;
-    if (Leased && !Alone) {
-      ::fcntl(Fd, F_SETLEASE, F_UNLCK);  // what may be left of it: a break still on its way
-      if (!TakeLease()) {                // someone holds the file open now
-        throw EFileChangedError(FileChangedMessage(TFileChange::Opened, FullPath));
-      }
+  bool CheckStillOurs(std::int64_t End, const std::string& FullPath) {
+    // The watch first, so that the checks after it cover everything up to the writes.
+    const TWatchCheck Others = Watch.Check();
+    if (Others == TWatchCheck::OpenElsewhere) {
+      throw EFileChangedError(FileChangedMessage(TFileChange::Opened, FullPath));
     }
     struct stat Now, Named;
     if (::fstat(Fd, &Now) != 0) RaiseFileError<EReadError>(ReadAction, FullPath, errno);
@@ -153,7 +131,7 @@ struct TFileStream::TOpenFile {
          (!SameTime(Now.st_mtim, AtOpen.st_mtim) || !SameTime(Now.st_ctim, AtOpen.st_ctim)))) {
       throw EFileChangedError(FileChangedMessage(TFileChange::Changed, FullPath));
     }
-    return Alone;
+    return Others == TWatchCheck::AloneThroughout;
   }
 };
 
@@ -170,7 +148,8 @@ TFileStream::TFileStream(const std::string& FileName) : FullPath(FullPathOf(File
     RefuseWriteProtected(Status, FullPath);
   }
   const int Fd = OpenRetrying(FileName.c_str());
-  // Refused without waiting: another program (a second copy of this one) holds a lease on it.
+  // Refused without waiting: another program holds the file (on Linux, a second copy of this
+  // one whose lease it is).
   if (Fd < 0 && errno == EWOULDBLOCK)
     RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
   if (Fd < 0) RaiseFileError<EFOpenError>(OpenAction, FullPath, errno);
@@ -241,10 +220,4 @@ void TFileStream::EndEdit() noexcept {
   if (!File) return;
   File->Written = true;
   File->Held.reset();
-}
-
-std::string ProgramFilePath() {
-  std::error_code Error;
-  const auto Path = std::filesystem::read_symlink("/proc/self/exe", Error);
-  return Error ? std::string() : Path.string();
 }
