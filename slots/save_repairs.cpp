@@ -15,10 +15,10 @@ namespace {
 
 constexpr std::uint16_t CentralHallFlagsKept = 0xFEE7;  // clears 0x0008, 0x0010 and 0x0100
 
-// How far into the file each repair reads or writes.
-constexpr std::int64_t FixReach = std::max(CentralHallState.End(), CentralHallFlags.End());
-constexpr std::int64_t SwapReach = std::max(RoomCodePrimary.End(), RoomCodeSecondary.End());
-constexpr std::int64_t DoubleHReach = std::max(SwapReach, DoubleHState.End());
+// How far into the file each repair reads or writes, as the table of repairs has its fields.
+constexpr std::int64_t FixReach = ReachOf(CentralHallFields);
+constexpr std::int64_t SwapReach = ReachOf(RoomCodeFields);
+constexpr std::int64_t DoubleHReach = std::max(SwapReach, ReachOf(DoubleHFields));
 
 // The field changes of one repair, made one after another inside one edit section of the
 // stream. If a write fails, every field touched so far gets back the value it was read with,
