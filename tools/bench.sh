@@ -105,13 +105,13 @@ slots=(slot?.sav)  # what korlfix lists here, given to the floors that show a li
 launch() {
   local probe=$bin/bench/korl-startup-probe
   case $1 in
-    korlfix) "$probe" "KORL Fix" "$bin/window/korlfix" ;;
-    bare-qt) "$probe" "KORL Fix" "$bin/bench/korl-baseline-window" "${slots[@]}" ;;
-    empty-qt) "$probe" --no-text "KORL Fix" "$bin/bench/korl-empty-window" ;;
-    raw-x) "$probe" "KORL Fix" "$bin/bench/korl-raw-window" "${slots[@]}" ;;
-    KorlFix.exe) "$probe" "KORL Fix" wine "$win/KorlFix.exe" ;;
-    win32-manifest) "$probe" "KORL Fix" wine "$win/korl-bench-win32-manifest.exe" "${slots[@]}" ;;
-    win32-plain) "$probe" "KORL Fix" wine "$win/korl-bench-win32-plain.exe" "${slots[@]}" ;;
+    korlfix) "$probe" "$bin/window/korlfix" ;;
+    bare-qt) "$probe" "$bin/bench/korl-baseline-window" "${slots[@]}" ;;
+    empty-qt) "$probe" --no-text "$bin/bench/korl-empty-window" ;;
+    raw-x) "$probe" "$bin/bench/korl-raw-window" "${slots[@]}" ;;
+    KorlFix.exe) "$probe" wine "$win/KorlFix.exe" ;;
+    win32-manifest) "$probe" wine "$win/korl-bench-win32-manifest.exe" "${slots[@]}" ;;
+    win32-plain) "$probe" wine "$win/korl-bench-win32-plain.exe" "${slots[@]}" ;;
   esac
 }
 

@@ -16,19 +16,29 @@ int main(int argc, char** argv) {
   MakeLikeTheRepairWindow(Window);
   Window.setForegroundRole(QPalette::WindowText);
   QFont Font = QApplication::font();
-  Font.setPointSize(8);
+  Font.setPointSize(FontPointSize(Form1Description.Font, Form1Description.PixelsPerInch));
   Window.setFont(Font);
-  QPushButton Fix("Central Hall Fix", &Window);
-  QListWidget List(&Window);
-  List.setSelectionMode(QAbstractItemView::SingleSelection);
-  List.setUniformItemSizes(true);
-  for (int i = 1; i < argc; ++i) List.addItem(QString::fromLocal8Bit(argv[i]));
-  QPushButton DoubleH("Double H Fix", &Window), Swap("Central Hall Swap", &Window);
-  List.setGeometry(8, 8, 161, 105);
-  Fix.setGeometry(8, 128, 153, 25);
-  Swap.setGeometry(8, 160, 153, 25);
-  DoubleH.setGeometry(8, 192, 153, 25);
-  Fix.setFocus(Qt::OtherFocusReason);
+  // The described controls, made in the description's order, which is their tab order.
+  QWidget* First = nullptr;
+  for (const TControlDescription& Control : Form1Description.Controls) {
+    QWidget* Made = nullptr;
+    switch (Control.Kind) {
+      case ckButton:
+        Made = new QPushButton(FloorText(Control.Caption), &Window);
+        break;
+      case ckListBox: {
+        auto* List = new QListWidget(&Window);
+        List->setSelectionMode(QAbstractItemView::SingleSelection);
+        List->setUniformItemSizes(true);
+        for (int i = 1; i < argc; ++i) List->addItem(QString::fromLocal8Bit(argv[i]));
+        Made = List;
+        break;
+      }
+    }
+    Made->setGeometry(Control.Left, Control.Top, Control.Width, Control.Height);
+    if (!First) First = Made;
+  }
+  First->setFocus(Qt::OtherFocusReason);
   Window.show();
   return App.exec();
 }
