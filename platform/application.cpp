@@ -31,7 +31,7 @@ void TApplication::AddForm(std::unique_ptr<TForm> Form, const TFormDescription& 
   TForm& Added = *Form;
   Forms.push_back(std::move(Form));
   if (!MainForm) MainForm = &Added;
-  Added.Load(Description, Bindings);
+  Added.Load(Description, Bindings, WidgetSet(), [this] { HandleException(); });
 }
 
 void TApplication::Run() {
@@ -45,17 +45,25 @@ int TApplication::MessageBox(const std::string& Text, const std::string& Caption
   return WidgetSet().MessageBox(Text, Caption, Flags);
 }
 
-void TApplication::HandleException() noexcept {
-  std::string Message;
+namespace {
+
+// The message of the error being handled; call it inside a catch block.
+std::string CurrentErrorMessage() noexcept {
   try {
     throw;
   } catch (const std::exception& E) {
-    Message = E.what();
+    return E.what();
   } catch (...) {
-    Message = "An unknown error occurred";
+    return "An unknown error occurred";
   }
+}
+
+}  // namespace
+
+void TApplication::HandleException() noexcept {
+  const std::string Message = CurrentErrorMessage();
   try {
-    WidgetSet().ShowError(Title, ErrorBoxText(std::move(Message)));
+    WidgetSet().ShowError(Title, ErrorBoxText(Message));
   } catch (...) {
     // Nothing is left to tell the user with; the window must go on working all the same.
   }

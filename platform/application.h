@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/program_file.h"
 #include "platform/published.h"
 #include "platform/widget_set.h"
 
@@ -61,9 +62,6 @@ std::string TitleFromProgramFile(std::string_view ProgramFile);
 // The text the error box shows for an error message: a full stop is added when the last
 // character sorts after the full stop.
 std::string ErrorBoxText(std::string Message);
-
-// The full path of the running program's file.
-std::string ProgramFilePath();
 
 template <class TFormClass>
 void TApplication::CreateForm(TFormClass*& Reference) {

@@ -33,11 +33,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/file_errors.h"
 #include "platform/files.h"
 #include "platform/posix/held_signals.h"
+#include "platform/program_file.h"
 
 namespace {
 

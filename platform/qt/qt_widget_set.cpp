@@ -59,8 +59,10 @@ TQtWidgetSet::TQtWidgetSet() : ProgramFile(ProgramFilePath()), Argv{ProgramFile.
 
 TQtWidgetSet::~TQtWidgetSet() = default;
 
+// Qt's window raises nothing of the program's own while it handles an event, and its click
+// sink never throws: no error is left for it to hand on.
 std::unique_ptr<TFormPeer> TQtWidgetSet::CreateForm(const TFormDescription& Description,
-                                                    TClickSink Click) {
+                                                    TClickSink Click, TErrorSink) {
   auto Form = std::make_unique<TQtFormPeer>(Description, std::move(Click));
   if (!MainWindow) MainWindow = &Form->Window();
   return Form;
