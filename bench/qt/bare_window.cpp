@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "bench/qt/floor_controls.h"
 #include "bench/qt/floor_frame.h"
 
 int main(int argc, char** argv) {
@@ -18,27 +19,9 @@ int main(int argc, char** argv) {
   QFont Font = QApplication::font();
   Font.setPointSize(FontPointSize(Form1Description.Font, Form1Description.PixelsPerInch));
   Window.setFont(Font);
-  // The described controls, made in the description's order, which is their tab order.
-  QWidget* First = nullptr;
-  for (const TControlDescription& Control : Form1Description.Controls) {
-    QWidget* Made = nullptr;
-    switch (Control.Kind) {
-      case ckButton:
-        Made = new QPushButton(FloorText(Control.Caption), &Window);
-        break;
-      case ckListBox: {
-        auto* List = new QListWidget(&Window);
-        List->setSelectionMode(QAbstractItemView::SingleSelection);
-        List->setUniformItemSizes(true);
-        for (int i = 1; i < argc; ++i) List->addItem(QString::fromLocal8Bit(argv[i]));
-        Made = List;
-        break;
-      }
-    }
-    Made->setGeometry(Control.Left, Control.Top, Control.Width, Control.Height);
-    if (!First) First = Made;
-  }
-  First->setFocus(Qt::OtherFocusReason);
+  QStringList Items;
+  for (int i = 1; i < argc; ++i) Items.append(QString::fromLocal8Bit(argv[i]));
+  MakeTheRepairWindowsControls(Window, Items);
   Window.show();
   return App.exec();
 }
