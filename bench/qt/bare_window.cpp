@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   Window.setFont(Font);
   QStringList Items;
   for (int i = 1; i < argc; ++i) Items.append(QString::fromLocal8Bit(argv[i]));
-  MakeTheRepairWindowsControls(Window, Items);
+  QWidget& Fix = MakeTheRepairWindowsControls(Window, Items);  // first in tab order
+  Fix.setFocus(Qt::OtherFocusReason);
   Window.show();
   return App.exec();
 }

@@ -5,12 +5,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
+#include <stdexcept>
 
 #include "bench/qt/floor_frame.h"
 
 // Makes the described controls in Window, in the description's order, which is their tab
-// order, with Items in the list, and gives the first of them the focus.
-inline void MakeTheRepairWindowsControls(QWidget& Window, const QStringList& Items) {
+// order, with Items in the list; returns the first of them.
+inline QWidget& MakeTheRepairWindowsControls(QWidget& Window, const QStringList& Items) {
   QWidget* First = nullptr;
   for (const TControlDescription& Control : Form1Description.Controls) {
     QWidget* Made = nullptr;
@@ -30,5 +31,6 @@ inline void MakeTheRepairWindowsControls(QWidget& Window, const QStringList& Ite
     Made->setGeometry(Control.Left, Control.Top, Control.Width, Control.Height);
     if (!First) First = Made;
   }
-  if (First) First->setFocus(Qt::OtherFocusReason);
+  if (!First) throw std::logic_error("the repair window has no controls");
+  return *First;
 }
