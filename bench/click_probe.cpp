@@ -11,19 +11,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "bench/x_watch.h"
+#include "window/Unit1_form.h"
 
 namespace {
 
-// Where the controls stand in the window as designed (window/Unit1_form.cpp), at scale 1;
-// the window grows by one factor where the font is taller.
-constexpr int DesignedWidth = 174;
+// Where the controls stand in the window as designed, at scale 1; the window grows by one
+// factor where the font is taller.
 struct TPoint {
   int X, Y;
 };
-constexpr TPoint FirstRow{48, 16};
-constexpr TPoint FixButton{84, 140}, SwapButton{84, 172}, DoubleHButton{84, 204};
+
+const TControlDescription& ControlNamed(std::string_view Name) {
+  for (const TControlDescription& Control : Form1Description.Controls) {
+    if (Control.Name == Name) return Control;
+  }
+  throw std::logic_error("the form has no " + std::string(Name));
+}
+
+TPoint Middle(const TControlDescription& Control) {
+  return {Control.Left + Control.Width / 2, Control.Top + Control.Height / 2};
+}
+
+// A quarter across the list, halfway down its first row, which starts below the list's frame.
+TPoint FirstRowOf(const TControlDescription& List) {
+  return {List.Left + List.Width / 4, List.Top + 2 + List.ItemHeight / 2};
+}
 
 // Slot rows of the demo folder: slot0.sav, slot2.sav, slot3.sav, slot4.sav.
 constexpr int HallRow = 0, SurveillanceRow = 1;
@@ -34,17 +50,18 @@ class TPlayer {
       : X(X), Child(Child), Watch(Watch), Clock(Clock) {}
 
   void WaitForMainWindow() {
-    const auto Shown = WaitForWindow([&](Window W) { return NameOf(X, W) == "KORL Fix"; });
+    const auto Shown =
+        WaitForWindow([&](Window W) { return NameOf(X, W) == Form1Description.Caption; });
     Main = Shown.first;
     while (!ShowsText(X, Main)) Check(Clock.Now() - Shown.second < 20000, "no text shown");
     XWindowAttributes Attributes;
     XGetWindowAttributes(X, Main, &Attributes);
-    Scale = static_cast<double>(Attributes.width) / DesignedWidth;
+    Scale = static_cast<double>(Attributes.width) / Form1Description.ClientWidth;
     usleep(300 * 1000);  // the window manager gives it the focus
   }
 
   void SelectRow(int Row) {
-    Click(FirstRow);
+    Click(FirstRowOf(ControlNamed("ListBox1")));
     for (int i = 0; i < Row; ++i) Key(XK_Down);
     usleep(20 * 1000);
   }
@@ -155,26 +172,32 @@ int main(int argc, char** argv) {
   const pid_t Child = Start(argv + 2);
   TPlayer Player(X, Child, Watch, Clock);
   try {
+    // The buttons of the three repairs, as the form description names them.
+    const TControlDescription &Fix = ControlNamed("Button1"), &Swap = ControlNamed("Button2"),
+                              &DoubleH = ControlNamed("Button3");
     Player.WaitForMainWindow();
     for (int Round = 0; Round <= Rounds; ++Round) {
       // Central Hall Fix on the save in the Central Hall; Central Hall Swap on it, which asks
       // first and moves the player on Yes (there and back, round by round); Double H Fix on
       // the save in the Surveillance Room.
       Player.SelectRow(HallRow);
-      const double Fix = Player.ClickForBox(FixButton, "korlfix");
+      const double Fixed = Player.ClickForBox(Middle(Fix), "korlfix");
       Player.Dismiss();
       Player.SelectRow(HallRow);
-      const double Question = Player.ClickForBox(SwapButton, "Swap Rooms");
+      const double Question = Player.ClickForBox(Middle(Swap), "Swap Rooms");
       const double Moved = Player.KeyForBox(XK_Return, "korlfix");
       Player.Dismiss();
       Player.SelectRow(SurveillanceRow);
-      const double DoubleH = Player.ClickForBox(DoubleHButton, "korlfix");
+      const double DoubleHFixed = Player.ClickForBox(Middle(DoubleH), "korlfix");
       Player.Dismiss();
       if (Round == 0) continue;  // the warm-up: first use of each code path and box
-      std::printf("Central Hall Fix, to \"Save game fixed\" %.2f\n", Fix);
-      std::printf("Central Hall Swap, to its question %.2f\n", Question);
-      std::printf("Central Hall Swap, from Yes to \"Player moved\" %.2f\n", Moved);
-      std::printf("Double H Fix, to \"Double H Fixed\" %.2f\n", DoubleH);
+      const auto Caption = [](const TControlDescription& Button) {
+        return std::string(Button.Caption);
+      };
+      std::printf("%s, to \"Save game fixed\" %.2f\n", Caption(Fix).c_str(), Fixed);
+      std::printf("%s, to its question %.2f\n", Caption(Swap).c_str(), Question);
+      std::printf("%s, from Yes to \"Player moved\" %.2f\n", Caption(Swap).c_str(), Moved);
+      std::printf("%s, to \"Double H Fixed\" %.2f\n", Caption(DoubleH).c_str(), DoubleHFixed);
     }
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "korl-click-probe: %s\n", Error.what());

@@ -1,22 +1,23 @@
-// Starts a program and measures the time until its window titled NAME is mapped on the X
-// display and until that window shows its text, then ends it and reports its peak resident
-// memory. Works with and without a window manager.
-// Usage: korl-startup-probe [--no-text] NAME PROGRAM [ARG...]
+// Starts a program and measures the time until its window titled as the repair window is
+// mapped on the X display and until that window shows its text, then ends it and reports its
+// peak resident memory. Works with and without a window manager.
+// Usage: korl-startup-probe [--no-text] PROGRAM [ARG...]
 // Prints "<ms to mapped> <ms to text shown, or -> <peak RSS in KiB>".
 #include <cstdio>
 #include <cstring>
 
 #include "bench/x_watch.h"
+#include "window/Unit1_form.h"
 
 int main(int argc, char** argv) {
   int First = 1;
   const bool WantText = !(argc > 1 && std::strcmp(argv[1], "--no-text") == 0);
   if (!WantText) ++First;
-  if (argc - First < 2) {
-    std::fprintf(stderr, "usage: korl-startup-probe [--no-text] NAME PROGRAM [ARG...]\n");
+  if (argc - First < 1) {
+    std::fprintf(stderr, "usage: korl-startup-probe [--no-text] PROGRAM [ARG...]\n");
     return 2;
   }
-  const std::string Name = argv[First];
+  const std::string Name(Form1Description.Caption);
   Display* X = XOpenDisplay(nullptr);
   if (!X) {
     std::fprintf(stderr, "korl-startup-probe: no X display\n");
@@ -24,11 +25,11 @@ int main(int argc, char** argv) {
   }
   TTopLevelWatch Watch(X);
   const TClock Clock;
-  const pid_t Child = Start(argv + First + 1);
+  const pid_t Child = Start(argv + First);
 
   constexpr double GiveUp = 20000;
   auto Fail = [&](const char* What) {
-    std::fprintf(stderr, "korl-startup-probe: %s %s %s\n", argv[First + 1], What, Name.c_str());
+    std::fprintf(stderr, "korl-startup-probe: %s %s %s\n", argv[First], What, Name.c_str());
     kill(Child, SIGKILL);
     Stop(Child);
     return 1;

@@ -4,13 +4,27 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "slots/save_repairs.h"
 
 namespace {
 
 void Put(std::vector<unsigned char>& Input, std::size_t At, std::uint32_t Value, int Width) {
   for (int i = 0; i < Width; ++i) Input[At + i] = static_cast<unsigned char>(Value >> (8 * i));
+}
+
+// Where each repair goes from refusing the file as too short to working on it, one byte
+// either side; an empty file; and a file of a save's usual length.
+std::set<std::uint16_t> BoundaryLengths() {
+  std::set<std::uint16_t> Lengths = {0, 16384};
+  for (const TRepair& Repair : Repairs) {
+    Lengths.insert(static_cast<std::uint16_t>(Repair.Reach() - 1));
+    Lengths.insert(static_cast<std::uint16_t>(Repair.Reach()));
+  }
+  return Lengths;
 }
 
 }  // namespace
@@ -28,9 +42,9 @@ int main(int argc, char** argv) {
   };
   const Room Rooms[] = {
       {"hall", 117, 43}, {"surveillance", 114, 42}, {"other", 7, 9}, {"mixed", 114, 43}};
-  const std::uint16_t Lengths[] = {0, 11087, 11088, 14307, 14308, 14616, 14617, 16384};
+  const std::set<std::uint16_t> Lengths = BoundaryLengths();
   int Written = 0;
-  for (int Repair = 0; Repair < 3; ++Repair) {
+  for (std::size_t Repair = 0; Repair < std::size(Repairs); ++Repair) {
     for (const Room& R : Rooms) {
       for (const std::uint16_t Length : Lengths) {
         for (const int Fault : {0, 3, 4, 5}) {

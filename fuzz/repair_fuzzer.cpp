@@ -7,7 +7,8 @@
 //   - a refused or failed repair that says the save is unchanged leaves it byte for byte so.
 //
 // Input, little-endian, missing bytes read as zero:
-//   [0] repair (mod 3)  [1] bit 0: answer Yes  [2..3] file length (mod 16400)
+//   [0] repair, its index in the table of repairs (mod its length)  [1] bit 0: answer Yes
+//   [2..3] file length (mod 16400)
 //   [4] failing call (0: none; n: the n-th pread/pwrite/fsync)  [5] how it fails (see below)
 //   [6..9] RoomCodePrimary  [10..13] RoomCodeSecondary  [14..17] CentralHallState
 //   [18..21] DoubleHState  [22..23] CentralHallFlags  [24..27] filler seed
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/application.h"
@@ -49,21 +51,6 @@ class TInput {
   std::size_t Size;
 };
 
-struct TWritable {
-  std::int64_t Offset, Width;
-};
-
-struct TRepair {
-  void (*Run)(const std::string&);
-  std::vector<TWritable> Writes;
-};
-
-const TRepair Repairs[] = {
-    {CentralHallFix, {{2688, 4}, {14615, 2}}},
-    {CentralHallSwap, {{612, 4}, {11084, 4}}},
-    {DoubleHFix, {{14304, 4}}},
-};
-
 void Check(bool Holds, const char* What) {
   if (Holds) return;
   std::fprintf(stderr, "invariant broken: %s\n", What);
@@ -83,30 +70,36 @@ bool CodesMixed(const std::vector<unsigned char>& File) {
 }
 
 // What a completed run of the repair leaves in the file, and the message it shows; an empty
-// message when the repair has nothing to do or refuses.
-std::string Intended(int Repair, const TSaveImage& Before, bool Yes, TSaveImage& After) {
+// message when the repair has nothing to do or refuses. Each repair of the table needs its
+// expectation here.
+std::string Intended(std::string_view Repair, const TSaveImage& Before, bool Yes,
+                     TSaveImage& After) {
   After = Before;
   const auto Length = static_cast<std::int64_t>(Before.Length);
   const TSaveRoom Room = SaveRoomOf(Before.RoomCodePrimary, Before.RoomCodeSecondary);
-  switch (Repair) {
-    case 0:
-      if (Length < 14617) return "";
-      if (Before.CentralHallState == 1) After.CentralHallState = 2;
-      After.CentralHallFlags = static_cast<std::uint16_t>(Before.CentralHallFlags & 0xFEE7);
-      return "Save game fixed";
-    case 1:
-      if (Length < 11088 || Room == srOther || !Yes) return "";
-      After.RoomCodePrimary = Room == srCentralHall ? 114 : 117;
-      After.RoomCodeSecondary = Room == srCentralHall ? 42 : 43;
-      return "Player moved";
-    default:
-      if (Length < 14308) return "";
-      if (Room != srSurveillanceRoom) {
-        return "This repair will only work if you are in the Surveillance Room";
-      }
-      After.DoubleHState = 0;
-      return "Double H Fixed";
+  if (Repair == "CentralHallFix") {
+    if (Length < 14617) return "";
+    if (Before.CentralHallState == 1) After.CentralHallState = 2;
+    After.CentralHallFlags = static_cast<std::uint16_t>(Before.CentralHallFlags & 0xFEE7);
+    return "Save game fixed";
   }
+  if (Repair == "CentralHallSwap") {
+    if (Length < 11088 || Room == srOther || !Yes) return "";
+    After.RoomCodePrimary = Room == srCentralHall ? 114 : 117;
+    After.RoomCodeSecondary = Room == srCentralHall ? 42 : 43;
+    return "Player moved";
+  }
+  if (Repair == "DoubleHFix") {
+    if (Length < 14308) return "";
+    if (Room != srSurveillanceRoom) {
+      return "This repair will only work if you are in the Surveillance Room";
+    }
+    After.DoubleHState = 0;
+    return "Double H Fixed";
+  }
+  std::fprintf(stderr, "no expectation for the repair %.*s\n", static_cast<int>(Repair.size()),
+               Repair.data());
+  std::abort();
 }
 
 TScriptedWidgetSet* Boxes = nullptr;
@@ -135,7 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   const TInput In(Data, Size);
-  const int Repair = In.Byte(0) % 3;
+  const TRepair& Repair = Repairs[In.Byte(0) % std::size(Repairs)];
   const bool Yes = In.Byte(1) & 1;
   TSaveImage Image;
   Image.Length = In.Value<std::uint16_t>(2) % 16400;
@@ -162,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
   std::string Error;
   try {
-    Repairs[Repair].Run(SlotPath);
+    Repair.Run(SlotPath);
   } catch (const Exception& E) {
     Error = E.Message;
   }
@@ -171,15 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
   Check(After.size() == Before.size(), "the file changed its length");
   std::vector<unsigned char> Outside = After;
-  for (const TWritable& Field : Repairs[Repair].Writes) {
-    for (std::int64_t i = Field.Offset; i < Field.Offset + Field.Width; ++i) {
+  for (const TFieldExtent& Field : Repair.Writes) {
+    for (std::int64_t i = Field.Offset; i < Field.End(); ++i) {
       if (i < static_cast<std::int64_t>(Outside.size())) Outside[i] = Before[i];
     }
   }
   Check(Outside == Before, "a byte outside the repair's fields changed");
 
   TSaveImage Expected;
-  const std::string Success = Intended(Repair, Image, Yes, Expected);
+  const std::string Success = Intended(Repair.Name, Image, Yes, Expected);
   const bool Told = !Boxes->Boxes.empty() && Boxes->Boxes.back().Kind == TRecordedBox::Message &&
                     Boxes->Boxes.back().Text == Success;
   const bool Changed = After != Before;

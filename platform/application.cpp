@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -31,11 +32,18 @@ void TApplication::AddForm(std::unique_ptr<TForm> Form, const TFormDescription& 
   TForm& Added = *Form;
   Forms.push_back(std::move(Form));
   if (!MainForm) MainForm = &Added;
-  Added.Load(Description, Bindings);
+  if (ExitCode != 0) return;  // the start has failed already, and said so
+  // Before the message loop there is no event boundary to catch what building the window
+  // raises: it ends here.
+  try {
+    Added.Load(Description, Bindings, WidgetSet(), [this] { HandleException(); });
+  } catch (...) {
+    ReportStartError();
+  }
 }
 
 void TApplication::Run() {
-  if (MainForm) WidgetSet().Run(MainForm->Peer());
+  if (MainForm && ExitCode == 0) WidgetSet().Run(MainForm->Peer());
   Forms.clear();
   MainForm = nullptr;
   Widgets.reset();
@@ -45,20 +53,42 @@ int TApplication::MessageBox(const std::string& Text, const std::string& Caption
   return WidgetSet().MessageBox(Text, Caption, Flags);
 }
 
-void TApplication::HandleException() noexcept {
-  std::string Message;
+namespace {
+
+// The message of the error being handled; call it inside a catch block.
+std::string CurrentErrorMessage() noexcept {
   try {
     throw;
   } catch (const std::exception& E) {
-    Message = E.what();
+    return E.what();
   } catch (...) {
-    Message = "An unknown error occurred";
+    return "An unknown error occurred";
   }
+}
+
+}  // namespace
+
+void TApplication::HandleException() noexcept {
+  const std::string Message = CurrentErrorMessage();
   try {
-    WidgetSet().ShowError(Title, ErrorBoxText(std::move(Message)));
+    WidgetSet().ShowError(Title, ErrorBoxText(Message));
   } catch (...) {
     // Nothing is left to tell the user with; the window must go on working all the same.
   }
+}
+
+void TApplication::ReportStartError() noexcept {
+  ExitCode = 1;
+  const std::string Message = CurrentErrorMessage();
+  if (Widgets) {
+    try {
+      Widgets->ShowError(Title, ErrorBoxText(Message));
+      return;
+    } catch (...) {
+      // No box after all: the line below says it.
+    }
+  }
+  std::fprintf(stderr, "%s: %s\n", Title.c_str(), Message.c_str());
 }
 
 void ShowMessage(const std::string& Text) {

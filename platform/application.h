@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/program_file.h"
 #include "platform/published.h"
 #include "platform/widget_set.h"
 
@@ -31,6 +32,12 @@ class TApplication : public TComponent {
   // and the toolkit.
   void Run();
 
+  // What the program ends with: 1 once the start has failed. An error raised while the toolkit
+  // is brought up or a form is built is told once, in the error box where the toolkit is up
+  // and as one line on standard error where no box can be shown; then no form is built or
+  // shown.
+  int ExitCode = 0;
+
   // A modal system message box owned by the main window; returns the button pressed.
   int MessageBox(const std::string& Text, const std::string& Caption, int Flags);
 
@@ -47,6 +54,9 @@ class TApplication : public TComponent {
  private:
   void AddForm(std::unique_ptr<TForm> Form, const TFormDescription& Description,
                const TFormBindings& Bindings);
+  // Tells the error being handled, the start's way (see ExitCode). Call it inside a catch
+  // block; never throws.
+  void ReportStartError() noexcept;
 
   std::unique_ptr<TWidgetSet> Widgets;
   std::vector<std::unique_ptr<TForm>> Forms;  // destroyed before the widget set
@@ -61,9 +71,6 @@ std::string TitleFromProgramFile(std::string_view ProgramFile);
 // The text the error box shows for an error message: a full stop is added when the last
 // character sorts after the full stop.
 std::string ErrorBoxText(std::string Message);
-
-// The full path of the running program's file.
-std::string ProgramFilePath();
 
 template <class TFormClass>
 void TApplication::CreateForm(TFormClass*& Reference) {

@@ -3,6 +3,8 @@
 // belongs to one toolkit. Sizes and positions are pixels at PixelsPerInch.
 #pragma once
 
+#include <cmath>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 
@@ -19,6 +21,12 @@ struct TFontDescription {
   int Height;  // negative: the character height in pixels, leading excluded
   TColor Color;
 };
+
+// The point size of a described font: a negative height is the character height in pixels
+// at the form's resolution (-11 at 96 pixels per inch is 8 points).
+inline int FontPointSize(const TFontDescription& Font, int PixelsPerInch) {
+  return static_cast<int>(std::lround(std::abs(Font.Height) * 72.0 / PixelsPerInch));
+}
 
 struct TControlDescription {
   std::string_view Name;

@@ -1,22 +1,17 @@
 #include "platform/forms.h"
 
-#include "platform/application.h"
+#include <stdexcept>
 
 TForm::~TForm() = default;
 
-void TForm::Load(const TFormDescription& Description, const TFormBindings& Bindings) {
+void TForm::Load(const TFormDescription& Description, const TFormBindings& Bindings,
+                 TWidgetSet& Widgets, TErrorSink ErrorHandler) {
   Name = std::string(Description.Name);
-  FormPeer = Application.WidgetSet().CreateForm(
-      Description, [this](std::string_view ButtonName) { Click(ButtonName); });
+  HandleError = std::move(ErrorHandler);
+  FormPeer = Widgets.CreateForm(
+      Description, [this](std::string_view ButtonName) { Click(ButtonName); }, HandleError);
   for (const TControlDescription& Control : Description.Controls) {
-    std::unique_ptr<TComponent> Component;
-    if (Control.Kind == ckButton) {
-      auto Button = std::make_unique<TButton>(this);
-      if (!Control.OnClick.empty()) Button->OnClick = Bindings.Method(Control.OnClick);
-      Component = std::move(Button);
-    } else {
-      Component = std::make_unique<TListBox>(this, FormPeer->ListBox(Control.Name));
-    }
+    std::unique_ptr<TComponent> Component = MakeControl(Control, Bindings);
     Component->Name = std::string(Control.Name);
     Bindings.SetField(*Component);
     Controls.push_back(std::move(Component));
@@ -25,8 +20,24 @@ void TForm::Load(const TFormDescription& Description, const TFormBindings& Bindi
   try {
     if (OnCreate) OnCreate(this);
   } catch (...) {
-    Application.HandleException();
+    HandleError();
   }
+}
+
+// One case per kind of control, without a default: a kind added to the description is a
+// compile error here until the form can make it.
+std::unique_ptr<TComponent> TForm::MakeControl(const TControlDescription& Control,
+                                               const TFormBindings& Bindings) {
+  switch (Control.Kind) {
+    case ckButton: {
+      auto Button = std::make_unique<TButton>(this);
+      if (!Control.OnClick.empty()) Button->OnClick = Bindings.Method(Control.OnClick);
+      return Button;
+    }
+    case ckListBox:
+      return std::make_unique<TListBox>(this, FormPeer->ListBox(Control.Name));
+  }
+  throw std::logic_error("No such kind of control: " + std::to_string(Control.Kind));
 }
 
 // The event boundary: nothing the program raises may unwind into the toolkit's loop.
@@ -40,6 +51,6 @@ void TForm::Click(std::string_view ButtonName) noexcept {
       return;
     }
   } catch (...) {
-    Application.HandleException();
+    HandleError();
   }
 }

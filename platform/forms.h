@@ -78,15 +78,20 @@ class TForm : public TComponent {
 
   TNotifyEvent OnCreate;
 
-  // Builds the native window from its description, binds controls and handlers, then raises
-  // OnCreate. Called once, by the application.
-  void Load(const TFormDescription& Description, const TFormBindings& Bindings);
+  // Builds the native window with Widgets from its description, binds controls and handlers,
+  // then raises OnCreate. An error that escapes OnCreate or a click handler goes to
+  // ErrorHandler, called inside a catch block. Called once, by the application.
+  void Load(const TFormDescription& Description, const TFormBindings& Bindings, TWidgetSet& Widgets,
+            TErrorSink ErrorHandler);
 
   TFormPeer& Peer() { return *FormPeer; }
 
  private:
   void Click(std::string_view ButtonName) noexcept;
+  std::unique_ptr<TComponent> MakeControl(const TControlDescription& Control,
+                                          const TFormBindings& Bindings);
 
+  TErrorSink HandleError;
   std::unique_ptr<TFormPeer> FormPeer;
   std::vector<std::unique_ptr<TComponent>> Controls;  // destroyed before their peers
 };

@@ -3,6 +3,11 @@
 #include "platform/application.h"
 
 void TApplication::Initialize() {
-  UseWidgetSet(nullptr);  // a toolkit may allow one instance at a time: free the old one first
-  UseWidgetSet(CreateDefaultWidgetSet());
+  ExitCode = 0;
+  try {
+    UseWidgetSet(nullptr);  // a toolkit may allow one instance at a time: free the old one first
+    UseWidgetSet(CreateDefaultWidgetSet());
+  } catch (...) {
+    ReportStartError();
+  }
 }

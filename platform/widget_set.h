@@ -29,13 +29,18 @@ class TFormPeer {
 // How a native window reports a button click back to its form. It never throws.
 using TClickSink = std::function<void(std::string_view ButtonName)>;
 
+// What a native window calls, inside a catch block, for an error it met while handling a
+// message, so that nothing unwinds into the system's code: the application's error handler,
+// handed in by the form. It never throws.
+using TErrorSink = std::function<void()>;
+
 class TWidgetSet {
  public:
   virtual ~TWidgetSet() = default;
 
   // Builds the window and its controls, in the described tab order, without showing it.
   virtual std::unique_ptr<TFormPeer> CreateForm(const TFormDescription& Description,
-                                                TClickSink Click) = 0;
+                                                TClickSink Click, TErrorSink HandleError) = 0;
 
   // Shows the main form and runs the message loop until the main form is closed.
   virtual void Run(TFormPeer& MainForm) = 0;

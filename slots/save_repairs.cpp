@@ -15,9 +15,10 @@ namespace {
 
 constexpr std::uint16_t CentralHallFlagsKept = 0xFEE7;  // clears 0x0008, 0x0010 and 0x0100
 
-// How far into the file a repair must reach before it reads.
-constexpr std::int64_t FixReach = std::max(CentralHallState.End(), CentralHallFlags.End());
-constexpr std::int64_t RoomCodesReach = std::max(RoomCodePrimary.End(), RoomCodeSecondary.End());
+// How far into the file a repair must reach before it reads, as the table of repairs has its
+// fields.
+constexpr std::int64_t FixReach = ReachOf(CentralHallFields);
+constexpr std::int64_t RoomCodesReach = ReachOf(RoomCodeFields);
 
 // The field changes of one repair: planned first, then made one after another by Commit inside
 // one edit section of the stream. If a write fails, every field touched so far gets back the

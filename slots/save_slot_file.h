@@ -19,12 +19,20 @@ inline constexpr std::array<std::string_view, 5> SlotNames = {"slot0.sav", "slot
 // The slot names that exist in the working directory, in slot order.
 std::vector<std::string> FindSaveSlots();
 
+// Where a field lies in a slot file, whatever its type.
+struct TFieldExtent {
+  std::int64_t Offset;
+  int Width;
+  constexpr std::int64_t End() const { return Offset + Width; }
+};
+
 // A field of a slot file: a little-endian integer of type T at a fixed offset.
 template <class T>
 struct TSaveField {
   std::int64_t Offset;
   static constexpr int Width = sizeof(T);
   constexpr std::int64_t End() const { return Offset + Width; }
+  constexpr operator TFieldExtent() const { return {Offset, Width}; }
 };
 
 inline constexpr TSaveField<std::int32_t> RoomCodePrimary{612};

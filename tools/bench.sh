@@ -105,13 +105,13 @@ slots=(slot?.sav)  # what korlfix lists here, given to the floors that show a li
 launch() {
   local probe=$bin/bench/korl-startup-probe
   case $1 in
-    korlfix) "$probe" "KORL Fix" "$bin/window/korlfix" ;;
-    bare-qt) "$probe" "KORL Fix" "$bin/bench/korl-baseline-window" "${slots[@]}" ;;
-    empty-qt) "$probe" --no-text "KORL Fix" "$bin/bench/korl-empty-window" ;;
-    raw-x) "$probe" "KORL Fix" "$bin/bench/korl-raw-window" "${slots[@]}" ;;
-    KorlFix.exe) "$probe" "KORL Fix" wine "$win/KorlFix.exe" ;;
-    win32-manifest) "$probe" "KORL Fix" wine "$win/korl-bench-win32-manifest.exe" "${slots[@]}" ;;
-    win32-plain) "$probe" "KORL Fix" wine "$win/korl-bench-win32-plain.exe" "${slots[@]}" ;;
+    korlfix) "$probe" "$bin/window/korlfix" ;;
+    bare-qt) "$probe" "$bin/bench/korl-baseline-window" "${slots[@]}" ;;
+    empty-qt) "$probe" --no-text "$bin/bench/korl-empty-window" ;;
+    raw-x) "$probe" "$bin/bench/korl-raw-window" "${slots[@]}" ;;
+    KorlFix.exe) "$probe" wine "$win/KorlFix.exe" ;;
+    win32-manifest) "$probe" wine "$win/korl-bench-win32-manifest.exe" "${slots[@]}" ;;
+    win32-plain) "$probe" wine "$win/korl-bench-win32-plain.exe" "${slots[@]}" ;;
   esac
 }
 
@@ -145,18 +145,16 @@ rounds openbox-wine "${windows[@]}"
 (cd "$work/click" && "$bin/bench/korl-click-probe" "$pairs" "$bin/window/korlfix" >"$work/clicks")
 stop_openbox
 
-# Each repair once under strace, where it may trace (a container can forbid it).
+# Each repair of the table once under strace, where it may trace (a container can forbid it),
+# on the demo save in the Surveillance Room, which every repair changes.
 footprint=()
 if strace -qq -o /dev/null true 2>/dev/null; then
-  while read -r repair slot min_read min_written; do
+  slot=slot2.sav
+  while read -r repair min_read min_written; do
     "$bin/tools/korl-demo-saves" "$work/io" >/dev/null
     (cd "$work/io" && strace -qq -f -y -o "$work/trace.$repair" "$bin/bench/korl-repair-once" "$repair" "$slot" >/dev/null)
     footprint+=("$repair=$slot=$work/trace.$repair=$min_read=$min_written")
-  done <<'LIST'
-fix slot0.sav 6 6
-swap slot0.sav 8 8
-doubleh slot2.sav 8 4
-LIST
+  done < <("$bin/bench/korl-repair-once" --list)
 else
   echo "bench: strace cannot trace here: no table of the slot file's calls" >&2
 fi

@@ -6,5 +6,5 @@ int main() {
   Application.Initialize();
   Application.CreateForm(Form1);
   Application.Run();
-  return 0;
+  return Application.ExitCode;
 }

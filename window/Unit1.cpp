@@ -5,6 +5,30 @@
 
 TForm1* Form1 = nullptr;
 
+namespace {
+
+// The members of TForm1 that its description names.
+constexpr TPublished<TForm1>::TFieldEntry Form1Fields[] = {
+    {"Button1", &TForm1::Button1},
+    {"ListBox1", &TForm1::ListBox1},
+    {"Button3", &TForm1::Button3},
+    {"Button2", &TForm1::Button2},
+};
+
+constexpr TPublished<TForm1>::TMethodEntry Form1Methods[] = {
+    {"FormCreate", &TForm1::FormCreate},
+    {"Button1Click", &TForm1::Button1Click},
+    {"Button3Click", &TForm1::Button3Click},
+    {"Button2Click", &TForm1::Button2Click},
+};
+
+}  // namespace
+
+const TPublished<TForm1> TFormResource<TForm1>::Published = {
+    .Fields = Form1Fields,
+    .Methods = Form1Methods,
+};
+
 void TForm1::FormCreate(TObject*) {
   for (const std::string& Name : FindSaveSlots()) ListBox1->Items.Add(Name);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/forms.h"
 #include "platform/published.h"
+#include "window/Unit1_form.h"
 
 class TForm1 : public TForm {
  public:  // published: the form description binds these by name
@@ -22,6 +23,6 @@ extern TForm1* Form1;
 
 template <>
 struct TFormResource<TForm1> {
-  static const TFormDescription Description;
+  static constexpr const TFormDescription& Description = Form1Description;
   static const TPublished<TForm1> Published;
 };

@@ -1,5 +1,4 @@
-// The form description of TForm1: the window and its controls as data, in tab order.
-#include "window/Unit1.h"
+#include "window/Unit1_form.h"
 
 namespace {
 
@@ -13,23 +12,9 @@ constexpr TControlDescription Form1Controls[] = {
 };
 // clang-format on
 
-constexpr TPublished<TForm1>::TFieldEntry Form1Fields[] = {
-    {"Button1", &TForm1::Button1},
-    {"ListBox1", &TForm1::ListBox1},
-    {"Button3", &TForm1::Button3},
-    {"Button2", &TForm1::Button2},
-};
-
-constexpr TPublished<TForm1>::TMethodEntry Form1Methods[] = {
-    {"FormCreate", &TForm1::FormCreate},
-    {"Button1Click", &TForm1::Button1Click},
-    {"Button3Click", &TForm1::Button3Click},
-    {"Button2Click", &TForm1::Button2Click},
-};
-
 }  // namespace
 
-const TFormDescription TFormResource<TForm1>::Description = {
+const TFormDescription Form1Description = {
     .Name = "Form1",
     .Caption = "KORL Fix",
     .BorderStyle = bsDialog,
@@ -43,9 +28,4 @@ const TFormDescription TFormResource<TForm1>::Description = {
     .TextHeight = 13,
     .OnCreate = "FormCreate",
     .Controls = Form1Controls,
-};
-
-const TPublished<TForm1> TFormResource<TForm1>::Published = {
-    .Fields = Form1Fields,
-    .Methods = Form1Methods,
 };

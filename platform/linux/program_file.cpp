@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/application.h"
+#include "platform/program_file.h"
 
 std::string ProgramFilePath() {
   std::error_code Error;

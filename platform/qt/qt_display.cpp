@@ -71,7 +71,7 @@ std::string Described(const char* Name) {
 
 }  // namespace
 
-std::optional<std::string> UnreachableDesktop(const std::string& ProgramName) {
+std::optional<std::string> UnreachableDesktop() {
   std::vector<std::string_view> Platforms = PlatformsNamed(Variable("QT_QPA_PLATFORM"));
   if (Platforms.empty()) {
     // Qt's own choice: X, unless the session says it is a Wayland one.
@@ -87,6 +87,6 @@ std::optional<std::string> UnreachableDesktop(const std::string& ProgramName) {
       return std::nullopt;  // offscreen, minimal, a framebuffer: no desktop to reach
     }
   }
-  return ProgramName + ": needs a graphical desktop, and none could be reached (" +
-         Described("DISPLAY") + ", " + Described("WAYLAND_DISPLAY") + ")";
+  return "needs a graphical desktop, and none could be reached (" + Described("DISPLAY") + ", " +
+         Described("WAYLAND_DISPLAY") + ")";
 }

@@ -7,5 +7,5 @@
 #include <string>
 
 // Nothing when a platform Qt is told to use can be reached, or needs no display (offscreen,
-// minimal); otherwise the one line to tell the user, without its line end.
-std::optional<std::string> UnreachableDesktop(const std::string& ProgramName);
+// minimal); otherwise what to tell the user, without the program's name before it.
+std::optional<std::string> UnreachableDesktop();

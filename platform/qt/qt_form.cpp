@@ -209,21 +209,28 @@ TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click)
   std::vector<QWidget*> Made;
   for (const TControlDescription* Control : InTabOrder) {
     QWidget* Widget = nullptr;
-    if (Control->Kind == ckButton) {
-      auto* Button = new TQtButton(ToQt(Control->Caption), Window.get());
-      QObject::connect(Button, &QPushButton::clicked, Button,
-                       [Click, Name = std::string(Control->Name)]() noexcept { Click(Name); });
-      Widget = Button;
-    } else {
-      auto* List = new TQtListWidget(Window.get());
-      List->setSelectionMode(QAbstractItemView::SingleSelection);
-      List->setSortingEnabled(false);
-      List->setUniformItemSizes(true);
-      List->setItemDelegate(new TRowHeightDelegate(Control->ItemHeight, List));
-      List->setAccessibleName(ToQt(Control->AccessibleName));
-      ListBoxes.push_back(std::make_unique<TQtListBoxPeer>(*List));
-      Widget = List;
+    // One case per kind, without a default: a kind this window cannot make does not compile.
+    switch (Control->Kind) {
+      case ckButton: {
+        auto* Button = new TQtButton(ToQt(Control->Caption), Window.get());
+        QObject::connect(Button, &QPushButton::clicked, Button,
+                         [Click, Name = std::string(Control->Name)]() noexcept { Click(Name); });
+        Widget = Button;
+        break;
+      }
+      case ckListBox: {
+        auto* List = new TQtListWidget(Window.get());
+        List->setSelectionMode(QAbstractItemView::SingleSelection);
+        List->setSortingEnabled(false);
+        List->setUniformItemSizes(true);
+        List->setItemDelegate(new TRowHeightDelegate(Control->ItemHeight, List));
+        List->setAccessibleName(ToQt(Control->AccessibleName));
+        ListBoxes.push_back(std::make_unique<TQtListBoxPeer>(*List));
+        Widget = List;
+        break;
+      }
     }
+    if (!Widget) throw std::logic_error("No such kind of control: " + std::string(Control->Name));
     Widget->setObjectName(ToQt(Control->Name));
     Controls.push_back({Control, Widget});
     Made.push_back(Widget);

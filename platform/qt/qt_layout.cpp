@@ -2,11 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-
-int FontPointSize(const TFontDescription& Font, int PixelsPerInch) {
-  return static_cast<int>(std::lround(std::abs(Font.Height) * 72.0 / PixelsPerInch));
-}
 
 double LayoutScale(double LineHeight, int TextHeight) {
   if (TextHeight <= 0) return 1.0;

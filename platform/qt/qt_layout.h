@@ -7,10 +7,6 @@
 
 #include "platform/form_description.h"
 
-// The point size of a described font: a negative height is the character height in pixels
-// at the form's resolution (-11 at 96 pixels per inch is 8 points).
-int FontPointSize(const TFontDescription& Font, int PixelsPerInch);
-
 // How much the designed layout must grow so that text of LineHeight pixels fits where the
 // design expected TextHeight: never less than 1, so a layout that fits keeps its exact size.
 double LayoutScale(double LineHeight, int TextHeight);

@@ -5,11 +5,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <cstdio>
-#include <cstdlib>
 
-#include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/exceptions.h"
+#include "platform/program_file.h"
 #include "platform/qt/qt_boxes.h"
 #include "platform/qt/qt_display.h"
 #include "platform/qt/qt_form.h"
@@ -46,10 +45,7 @@ QIcon ProgramIcon() {
 
 TQtWidgetSet::TQtWidgetSet() : ProgramFile(ProgramFilePath()), Argv{ProgramFile.data(), nullptr} {
   // Qt would abort without a display, with advice to reinstall: say what is wrong instead.
-  if (const auto Problem = UnreachableDesktop(TitleFromProgramFile(ProgramFile))) {
-    std::fprintf(stderr, "%s\n", Problem->c_str());
-    std::exit(1);
-  }
+  if (const auto Problem = UnreachableDesktop()) throw Exception(*Problem);
   // Ties the window to the desktop entry: Wayland's app id, the entry's icon in docks.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.korlfix.korlfix"));
   App = std::make_unique<QApplication>(Argc, Argv);
@@ -59,8 +55,10 @@ TQtWidgetSet::TQtWidgetSet() : ProgramFile(ProgramFilePath()), Argv{ProgramFile.
 
 TQtWidgetSet::~TQtWidgetSet() = default;
 
+// Qt's window raises nothing of the program's own while it handles an event, and its click
+// sink never throws: no error is left for it to hand on.
 std::unique_ptr<TFormPeer> TQtWidgetSet::CreateForm(const TFormDescription& Description,
-                                                    TClickSink Click) {
+                                                    TClickSink Click, TErrorSink) {
   auto Form = std::make_unique<TQtFormPeer>(Description, std::move(Click));
   if (!MainWindow) MainWindow = &Form->Window();
   return Form;

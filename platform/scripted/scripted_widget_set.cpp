@@ -4,7 +4,8 @@
 
 #include "platform/dialogs.h"
 
-std::unique_ptr<TFormPeer> TScriptedWidgetSet::CreateForm(const TFormDescription&, TClickSink) {
+std::unique_ptr<TFormPeer> TScriptedWidgetSet::CreateForm(const TFormDescription&, TClickSink,
+                                                          TErrorSink) {
   throw std::logic_error("The scripted widget set shows boxes only, no windows");
 }
 

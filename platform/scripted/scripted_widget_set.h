@@ -31,8 +31,8 @@ class TScriptedWidgetSet : public TWidgetSet {
   // Runs while a box is "on the screen", after it is recorded.
   std::function<void(const TRecordedBox&)> WhileShown;
 
-  std::unique_ptr<TFormPeer> CreateForm(const TFormDescription& Description,
-                                        TClickSink Click) override;
+  std::unique_ptr<TFormPeer> CreateForm(const TFormDescription& Description, TClickSink Click,
+                                        TErrorSink HandleError) override;
   void Run(TFormPeer& MainForm) override;
   void ShowMessage(const std::string& Caption, const std::string& Text) override;
   int MessageBox(const std::string& Text, const std::string& Caption, int Flags) override;

@@ -19,6 +19,7 @@
 #include "platform/exceptions.h"
 #include "platform/file_errors.h"
 #include "platform/files.h"
+#include "platform/program_file.h"
 #include "platform/win32/wide_strings.h"
 #include "platform/win32/windows_api.h"
 

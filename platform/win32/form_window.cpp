@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
-#include "platform/application.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/wide_strings.h"
 #include "platform/win32/window_styles.h"
@@ -14,7 +15,36 @@ namespace {
 // push button has the focus.
 constexpr int FirstControlId = 100;
 
-int SystemColorIndex(TColor Color) { return Color == clBtnFace ? COLOR_BTNFACE : COLOR_WINDOWTEXT; }
+int SystemColorIndex(TColor Color) {
+  switch (Color) {
+    case clBtnFace:
+      return COLOR_BTNFACE;
+    case clWindowText:
+      return COLOR_WINDOWTEXT;
+  }
+  throw std::logic_error("No such system colour: " + std::to_string(Color));
+}
+
+// The native control of a described one. One case per kind, without a default: a kind this
+// window cannot make does not compile.
+struct TNativeControl {
+  const wchar_t* Class;
+  DWORD ExStyle;
+  DWORD Style;
+  std::string_view Text;
+  bool IsListBox;
+};
+
+TNativeControl NativeControlOf(const TControlDescription& Described) {
+  switch (Described.Kind) {
+    case ckButton:
+      return {L"BUTTON", 0, ButtonStyle, Described.Caption, false};
+    case ckListBox:
+      // A list box draws no window text: there it is the name screen readers announce.
+      return {L"LISTBOX", WS_EX_CLIENTEDGE, ListBoxStyle, Described.AccessibleName, true};
+  }
+  throw std::logic_error("No such kind of control: " + std::string(Described.Name));
+}
 
 std::wstring ClassNameOf(const TFormDescription& Description) {
   return L"T" + Widen(Description.Name);  // Form1 lives in a window of class TForm1
@@ -43,8 +73,10 @@ void TWin32FormPeer::TDestroyWindow::operator()(HWND Window) const {
   DestroyWindow(Window);
 }
 
-TWin32FormPeer::TWin32FormPeer(const TFormDescription& Description, TClickSink Click)
+TWin32FormPeer::TWin32FormPeer(const TFormDescription& Description, TClickSink Click,
+                               TErrorSink HandleError)
     : Click(std::move(Click)),
+      HandleError(std::move(HandleError)),
       DesignedDpi(Description.PixelsPerInch > 0 ? Description.PixelsPerInch : DesignDpi),
       DesignedClient{Description.ClientWidth, Description.ClientHeight},
       FontName(Widen(Description.Font.Name)),
@@ -82,17 +114,14 @@ void TWin32FormPeer::CreateControls(const TFormDescription& Description) {
                    [](const auto& A, const auto& B) { return A.TabOrder < B.TabOrder; });
   HWND Previous = HWND_TOP;
   for (const TControlDescription& Described : InTabOrder) {
-    const bool IsButton = Described.Kind == ckButton;
-    if (!IsButton && !Described.AccessibleName.empty())
+    const TNativeControl Native = NativeControlOf(Described);
+    if (Native.IsListBox && !Described.AccessibleName.empty())
       Previous = AddHiddenLabel(Described, Previous);
     const int Id = FirstControlId + static_cast<int>(Controls.size());
     const HWND Window = CreateWindowExW(
-        IsButton ? 0 : WS_EX_CLIENTEDGE, IsButton ? L"BUTTON" : L"LISTBOX",
-        // A list box draws no window text: there it is the name screen readers announce.
-        Widen(IsButton ? Described.Caption : Described.AccessibleName).c_str(),
-        IsButton ? ButtonStyle : ListBoxStyle, Described.Left, Described.Top, Described.Width,
-        Described.Height, Frame.get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
-        GetModuleHandleW(nullptr), nullptr);
+        Native.ExStyle, Native.Class, Widen(Native.Text).c_str(), Native.Style, Described.Left,
+        Described.Top, Described.Width, Described.Height, Frame.get(),
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), GetModuleHandleW(nullptr), nullptr);
     if (!Window) {
       throw std::runtime_error("Cannot create the control " + std::string(Described.Name) + ": " +
                                SystemErrorText(GetLastError()));
@@ -104,7 +133,7 @@ void TWin32FormPeer::CreateControls(const TFormDescription& Description) {
                         RECT{Described.Left, Described.Top, Described.Left + Described.Width,
                              Described.Top + Described.Height},
                         Described.ItemHeight, Window,
-                        IsButton ? nullptr : std::make_unique<TWin32ListBoxPeer>(Window)});
+                        Native.IsListBox ? std::make_unique<TWin32ListBoxPeer>(Window) : nullptr});
   }
 }
 
@@ -192,17 +221,16 @@ void TWin32FormPeer::ShowAsMain() {
 // The event boundary towards the system: nothing may unwind out of a window procedure.
 LRESULT CALLBACK TWin32FormPeer::WindowProc(HWND Window, UINT Message, WPARAM WParam,
                                             LPARAM LParam) noexcept {
+  if (Message == WM_NCCREATE) {
+    const auto* Creation = reinterpret_cast<const CREATESTRUCTW*>(LParam);
+    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Creation->lpCreateParams));
+  }
+  auto* Peer = reinterpret_cast<TWin32FormPeer*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
+  if (!Peer) return DefDlgProcW(Window, Message, WParam, LParam);
   try {
-    if (Message == WM_NCCREATE) {
-      const auto* Creation = reinterpret_cast<const CREATESTRUCTW*>(LParam);
-      SetWindowLongPtrW(Window, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(Creation->lpCreateParams));
-    }
-    auto* Peer = reinterpret_cast<TWin32FormPeer*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-    if (!Peer) return DefDlgProcW(Window, Message, WParam, LParam);
     return Peer->Handle(Window, Message, WParam, LParam);
   } catch (...) {
-    Application.HandleException();
+    if (Peer->HandleError) Peer->HandleError();
     return 0;
   }
 }

@@ -15,7 +15,7 @@
 
 class TWin32FormPeer : public TFormPeer {
  public:
-  TWin32FormPeer(const TFormDescription& Description, TClickSink Click);
+  TWin32FormPeer(const TFormDescription& Description, TClickSink Click, TErrorSink HandleError);
   ~TWin32FormPeer() override;
   TWin32FormPeer(const TWin32FormPeer&) = delete;
   TWin32FormPeer& operator=(const TWin32FormPeer&) = delete;
@@ -56,6 +56,7 @@ class TWin32FormPeer : public TFormPeer {
   void KeepOnWorkArea();
 
   TClickSink Click;
+  TErrorSink HandleError;
   int DesignedDpi;
   SIZE DesignedClient;
   std::wstring FontName;

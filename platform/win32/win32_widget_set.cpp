@@ -14,8 +14,9 @@ TWin32WidgetSet::TWin32WidgetSet() {
 }
 
 std::unique_ptr<TFormPeer> TWin32WidgetSet::CreateForm(const TFormDescription& Description,
-                                                       TClickSink Click) {
-  auto Peer = std::make_unique<TWin32FormPeer>(Description, std::move(Click));
+                                                       TClickSink Click, TErrorSink HandleError) {
+  auto Peer =
+      std::make_unique<TWin32FormPeer>(Description, std::move(Click), std::move(HandleError));
   if (!MainWindow || !IsWindow(MainWindow)) MainWindow = Peer->Window();
   return Peer;
 }

@@ -12,8 +12,8 @@ class TWin32WidgetSet : public TWidgetSet {
  public:
   TWin32WidgetSet();
 
-  std::unique_ptr<TFormPeer> CreateForm(const TFormDescription& Description,
-                                        TClickSink Click) override;
+  std::unique_ptr<TFormPeer> CreateForm(const TFormDescription& Description, TClickSink Click,
+                                        TErrorSink HandleError) override;
   void Run(TFormPeer& MainForm) override;
   void ShowMessage(const std::string& Caption, const std::string& Text) override;
   int MessageBox(const std::string& Text, const std::string& Caption, int Flags) override;

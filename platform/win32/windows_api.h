@@ -1,10 +1,5 @@
-// The one way into the Win32 headers for the files of this folder. The program's own names
-// (MessageBox, MB_OK, IDYES, ...) are declared first: <windows.h> defines macros of the same
-// names, which would otherwise rewrite those declarations.
+// The one way into the Win32 headers for the files of this folder.
 #pragma once
-
-#include "platform/application.h"
-#include "platform/dialogs.h"
 
 #ifndef UNICODE
 #define UNICODE
@@ -20,5 +15,6 @@
 #endif
 #include <windows.h>
 
-// The wide call is always named in full; the macro would rename TApplication::MessageBox.
+// The wide call is always named in full; the macro would rename the widget set's and the
+// application's MessageBox wherever they are declared or called after this.
 #undef MessageBox

@@ -1,7 +1,36 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/application.h"
+#include "platform/dialogs.h"
 #include "platform/file_errors.h"
+#include "platform/scripted/scripted_widget_set.h"
+
+// A form with nothing in it, for a start whose window cannot be built.
+class TEmptyForm : public TForm {
+ public:
+  using TForm::TForm;
+};
+
+template <>
+struct TFormResource<TEmptyForm> {
+  static constexpr TFormDescription Description = {.Name = "EmptyForm",
+                                                   .Caption = "Empty",
+                                                   .BorderStyle = bsDialog,
+                                                   .ClientWidth = 100,
+                                                   .ClientHeight = 100,
+                                                   .Left = 0,
+                                                   .Top = 0,
+                                                   .Color = clBtnFace,
+                                                   .Font = {"MS Sans Serif", -11, clWindowText},
+                                                   .PixelsPerInch = 96,
+                                                   .TextHeight = 13,
+                                                   .OnCreate = {},
+                                                   .Controls = {}};
+  static constexpr TPublished<TEmptyForm> Published = {.Fields = {}, .Methods = {}};
+};
 
 namespace {
 
@@ -38,6 +67,46 @@ TEST(FileErrorMessage, TrimsTheSystemsTrailingBlanksAndFullStops) {
             "Cannot open file \"/s/slot0.sav\". Access is denied");
   EXPECT_EQ(FileErrorMessage("Cannot open file", "/s/slot0.sav", "No such file. . \t"),
             "Cannot open file \"/s/slot0.sav\". No such file");
+}
+
+// Before the message loop nothing catches what building the window raises: the application
+// tells it once, in the error box where the toolkit is up and on standard error where it is
+// not, ends with status 1 and shows no window.
+TEST(StartError, IsToldOnceAndTheProgramEndsWithStatusOne) {
+  struct TCase {
+    const char* Title;
+    bool WithToolkit;
+    std::vector<TRecordedBox> Boxes;
+    std::string Line;
+  };
+  const std::string NoWindows = "The scripted widget set shows boxes only, no windows";
+  const TCase Cases[] = {
+      {"InTheErrorBox",
+       true,
+       {{TRecordedBox::Error, NoWindows + ".", Application.Title, MB_ICONSTOP | MB_OK, {"OK"}}},
+       ""},
+      {"OnStandardErrorWithoutAToolkit",
+       false,
+       {},
+       Application.Title + ": The application has no widget set: call Initialize first\n"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Title);
+    auto Scripted = std::make_unique<TScriptedWidgetSet>();
+    TScriptedWidgetSet& Boxes = *Scripted;
+    Application.UseWidgetSet(Case.WithToolkit ? std::move(Scripted) : nullptr);
+    testing::internal::CaptureStderr();
+    TEmptyForm* First = nullptr;
+    TEmptyForm* Second = nullptr;
+    EXPECT_NO_THROW(Application.CreateForm(First));
+    EXPECT_NO_THROW(Application.CreateForm(Second));  // not tried, nor told again
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), Case.Line);
+    EXPECT_EQ(Boxes.Boxes, Case.Boxes);
+    EXPECT_NO_THROW(Application.Run());  // shows nothing, and frees the toolkit
+    EXPECT_EQ(Application.ExitCode, 1);
+    Application.ExitCode = 0;
+    Application.UseWidgetSet(nullptr);
+  }
 }
 
 }  // namespace

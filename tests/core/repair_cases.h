@@ -1,33 +1,23 @@
-// The three repairs as a table, for the tests that run each one the same way.
+// The table of repairs as test parameters, for the tests that run each repair the same way.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <ostream>
 #include <string>
 
 #include "slots/save_repairs.h"
 #include "tools/save_image.h"
 
-struct TRepairCase {
-  const char* Name;
-  void (*Run)(const std::string&);
-  std::int64_t MinimumLength;  // the end of the furthest field it reads or writes
-  TSaveImage Save;             // a save that it changes (answered Yes)
-};
+inline void PrintTo(const TRepair& Repair, std::ostream* Out) { *Out << Repair.Name; }
 
-inline const TRepairCase Repairs[] = {
-    {"CentralHallFix", CentralHallFix, 14617, CentralHallSave()},
-    {"CentralHallSwap", CentralHallSwap, 11088, CentralHallSave()},
-    {"DoubleHFix", DoubleHFix, 14308, SurveillanceRoomSave()},
-};
-
-inline void PrintTo(const TRepairCase& Case, std::ostream* Out) { *Out << Case.Name; }
-
-inline std::string RepairCaseName(const testing::TestParamInfo<TRepairCase>& Info) {
-  return Info.param.Name;
+inline std::string RepairCaseName(const testing::TestParamInfo<TRepair>& Info) {
+  return std::string(Info.param.Name);
 }
+
+// A save that every repair changes, answered Yes: in the Surveillance Room, where Double H Fix
+// works and the swap goes to the Central Hall, with a CentralHallState that the fix advances.
+inline TSaveImage SaveEveryRepairChanges() { return SurveillanceRoomSave(); }
 
 // What the user is told when another program holds the slot file, on every system.
 inline const std::string InUse =

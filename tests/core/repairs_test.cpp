@@ -127,7 +127,7 @@ TEST_F(DoubleHFixTest, RefusesEveryOtherRoom) {
   EXPECT_EQ(Boxes->Boxes, Boxes_(3, Message(OnlyInSurveillance)));
 }
 
-class EveryRepairTest : public RepairTest, public testing::WithParamInterface<TRepairCase> {};
+class EveryRepairTest : public RepairTest, public testing::WithParamInterface<TRepair> {};
 
 TEST_P(EveryRepairTest, AFileGoneSinceStartUpIsPassedOverSilently) {
   Boxes->Answers = {IDYES};
@@ -137,9 +137,8 @@ TEST_P(EveryRepairTest, AFileGoneSinceStartUpIsPassedOverSilently) {
 }
 
 TEST_P(EveryRepairTest, RefusesAFileTooShortForItsFieldsAndChangesNothing) {
-  for (const std::int64_t Length :
-       {std::int64_t{0}, std::int64_t{612}, GetParam().MinimumLength - 1}) {
-    TSaveImage Image = GetParam().Save;
+  for (const std::int64_t Length : {std::int64_t{0}, std::int64_t{612}, GetParam().Reach() - 1}) {
+    TSaveImage Image = SaveEveryRepairChanges();
     Image.Length = static_cast<std::size_t>(Length);
     const auto Before = Write("slot2.sav", Image);
     Boxes->Answers = {IDYES};
@@ -156,8 +155,8 @@ TEST_P(EveryRepairTest, RefusesAFileTooShortForItsFieldsAndChangesNothing) {
 }
 
 TEST_P(EveryRepairTest, RepairsAFileThatEndsRightAfterItsFields) {
-  TSaveImage Image = GetParam().Save;
-  Image.Length = static_cast<std::size_t>(GetParam().MinimumLength);
+  TSaveImage Image = SaveEveryRepairChanges();
+  Image.Length = static_cast<std::size_t>(GetParam().Reach());
   const auto Before = Write("slot2.sav", Image);
   Boxes->Answers = {IDYES};
   GetParam().Run("slot2.sav");

@@ -26,12 +26,12 @@ bool LockableFromAnotherProcess(const std::string& Path) {
          }) == "yes";
 }
 
-class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<TRepairCase> {
+class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<TRepair> {
  protected:
   // Runs the repair, expecting the open error with this description; the file must be left
   // as it was and nothing shown.
   void ExpectOpenError(const std::string& Description) {
-    const auto Before = Write("slot2.sav", GetParam().Save);
+    const auto Before = Write("slot2.sav", SaveEveryRepairChanges());
     Boxes->Answers = {IDYES};
     try {
       GetParam().Run("slot2.sav");
@@ -46,26 +46,26 @@ class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<
 };
 
 TEST_P(ExclusiveOpenTest, FailsWhileAnotherProcessHoldsTheFileWithoutALock) {
-  Write("slot2.sav", GetParam().Save);
+  Write("slot2.sav", SaveEveryRepairChanges());
   THeldOpen Game(Folder.FullPath("slot2.sav"), THold::Plain);
   ExpectOpenError(InUse);
 }
 
 TEST_P(ExclusiveOpenTest, FailsWhileAnotherProcessLocksTheFile) {
-  Write("slot2.sav", GetParam().Save);
+  Write("slot2.sav", SaveEveryRepairChanges());
   THeldOpen Game(Folder.FullPath("slot2.sav"), THold::Locked);
   ExpectOpenError(InUse);
 }
 
 TEST_P(ExclusiveOpenTest, FailsWhileAnotherStreamOfThisProcessHoldsIt) {
-  Write("slot2.sav", GetParam().Save);
+  Write("slot2.sav", SaveEveryRepairChanges());
   TFileStream First("slot2.sav");
   ExpectOpenError(InUse);
 }
 
 // Marked read-only by its owner: refused even for root, who could write it all the same.
 TEST_P(ExclusiveOpenTest, FailsOnAReadOnlyFile) {
-  Write("slot2.sav", GetParam().Save);
+  Write("slot2.sav", SaveEveryRepairChanges());
   std::filesystem::permissions("slot2.sav", std::filesystem::perms::owner_read |
                                                 std::filesystem::perms::group_read |
                                                 std::filesystem::perms::others_read);
@@ -78,7 +78,7 @@ TEST_P(ExclusiveOpenTest, RepairsAFileWithoutItsOwnersWriteBitThatOthersMayWrite
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, whom the group's or others' bit lets write";
   for (const auto Writable :
        {std::filesystem::perms::group_write, std::filesystem::perms::others_write}) {
-    const auto Before = Write("slot2.sav", GetParam().Save);
+    const auto Before = Write("slot2.sav", SaveEveryRepairChanges());
     std::filesystem::permissions("slot2.sav", std::filesystem::perms::owner_read |
                                                   std::filesystem::perms::group_read |
                                                   std::filesystem::perms::others_read | Writable);
@@ -93,7 +93,7 @@ TEST_P(ExclusiveOpenTest, RepairsAFileWithoutItsOwnersWriteBitThatOthersMayWrite
 
 TEST_P(ExclusiveOpenTest, FailsOnAFileThisUserMayNotWrite) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
-  Write("slot2.sav", GetParam().Save);  // root's, writable by root alone
+  Write("slot2.sav", SaveEveryRepairChanges());  // root's, writable by root alone
   std::filesystem::permissions(Folder.Path(), std::filesystem::perms::all,
                                std::filesystem::perm_options::add);
   const std::string Result = InChildProcess([&]() -> std::string {
@@ -106,7 +106,7 @@ TEST_P(ExclusiveOpenTest, FailsOnAFileThisUserMayNotWrite) {
     return "no error";
   });
   EXPECT_EQ(Result, "Cannot open file \"" + Folder.FullPath("slot2.sav") + "\". Permission denied");
-  EXPECT_EQ(Bytes("slot2.sav"), GetParam().Save.Bytes());
+  EXPECT_EQ(Bytes("slot2.sav"), SaveEveryRepairChanges().Bytes());
 }
 
 TEST_P(ExclusiveOpenTest, RefusesWhatIsNotARegularFile) {
@@ -125,7 +125,7 @@ TEST_P(ExclusiveOpenTest, RefusesWhatIsNotARegularFile) {
 }
 
 TEST_P(ExclusiveOpenTest, TheFileStaysLockedWhileABoxIsShownAndIsFreedAfter) {
-  Write("slot1.sav", GetParam().Save);
+  Write("slot1.sav", SaveEveryRepairChanges());
   const std::string Path = Folder.FullPath("slot1.sav");
   Boxes->Answers = {IDYES};
   int Shown = 0;

@@ -2,7 +2,11 @@
 // success that did not happen, and a failed repair leaves the save as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <span>
+#include <stdexcept>
+#include <string_view>
 
 #include "slots/save_repairs.h"
 #include "slots/save_slot_file.h"
@@ -17,16 +21,28 @@ constexpr TRecordedSyscall Flush{TSyscall::Flush, 0, 0};
 
 struct Scenario {
   const char* Name;
-  void (*Run)(const std::string&);
+  std::string_view Repair;  // its name in the table of repairs
   TSaveImage Before;
   int Answer;
   TSaveImage After;
   const char* Success;  // the message of a completed run; empty for none
   std::vector<TRecordedSyscall> Calls;
-  bool RollsBack;  // whether a failed write can put the old values back
 };
 
 void PrintTo(const Scenario& Case, std::ostream* Out) { *Out << Case.Name; }
+
+const TRepair* RepairNamed(std::string_view Name) {
+  for (const TRepair& Repair : Repairs) {
+    if (Repair.Name == Name) return &Repair;
+  }
+  return nullptr;
+}
+
+bool Holds(std::span<const TFieldExtent> Fields, const TFieldExtent& Field) {
+  return std::ranges::any_of(Fields, [&](const TFieldExtent& Held) {
+    return Held.Offset == Field.Offset && Held.Width == Field.Width;
+  });
+}
 
 TSaveImage With(TSaveImage Image, std::int32_t State, std::uint16_t Flags) {
   Image.CentralHallState = State;
@@ -41,50 +57,66 @@ TSaveImage ZeroDoubleH(TSaveImage Image) {
 
 const Scenario Scenarios[] = {
     {"FixAdvancingTheState",
-     CentralHallFix,
+     "CentralHallFix",
      With(CentralHallSave(), 1, 0x0118),
      IDNO,
      With(CentralHallSave(), 2, 0x0000),
      "Save game fixed",
-     {{R, 2688, 4}, {R, 14615, 2}, {W, 14615, 2}, {W, 2688, 4}, Flush},
-     true},
+     {{R, 2688, 4}, {R, 14615, 2}, {W, 14615, 2}, {W, 2688, 4}, Flush}},
     {"FixLeavingTheState",
-     CentralHallFix,
+     "CentralHallFix",
      With(CentralHallSave(), 2, 0xFFFF),
      IDNO,
      With(CentralHallSave(), 2, 0xFEE7),
      "Save game fixed",
-     {{R, 2688, 4}, {R, 14615, 2}, {W, 14615, 2}, Flush},
-     true},
+     {{R, 2688, 4}, {R, 14615, 2}, {W, 14615, 2}, Flush}},
     {"SwapAnsweredYes",
-     CentralHallSwap,
+     "CentralHallSwap",
      CentralHallSave(),
      IDYES,
      SurveillanceRoomSave(),
      "Player moved",
-     {{R, 612, 4}, {R, 11084, 4}, {W, 612, 4}, {W, 11084, 4}, Flush},
-     true},
+     {{R, 612, 4}, {R, 11084, 4}, {W, 612, 4}, {W, 11084, 4}, Flush}},
     {"SwapAnsweredNo",
-     CentralHallSwap,
+     "CentralHallSwap",
      SurveillanceRoomSave(),
      IDNO,
      SurveillanceRoomSave(),
      "",
-     {{R, 612, 4}, {R, 11084, 4}},
-     true},
+     {{R, 612, 4}, {R, 11084, 4}}},
     {"DoubleHFix",
-     DoubleHFix,
+     "DoubleHFix",
      SurveillanceRoomSave(),
      IDNO,
      ZeroDoubleH(SurveillanceRoomSave()),
      "Double H Fixed",
-     {{R, 612, 4}, {R, 11084, 4}, {W, 14304, 4}, Flush},
-     false},
+     {{R, 612, 4}, {R, 11084, 4}, {W, 14304, 4}, Flush}},
 };
+
+// A repair added to the table gets its scenarios here.
+TEST(FaultScenarios, CoverEveryRepairAndNameOnlyRepairsOfTheTable) {
+  for (const TRepair& Repair : Repairs) {
+    const auto Runs = [&](const Scenario& Case) { return Case.Repair == Repair.Name; };
+    EXPECT_TRUE(std::ranges::any_of(Scenarios, Runs)) << "no scenario runs " << Repair.Name;
+  }
+  for (const Scenario& Case : Scenarios) EXPECT_NE(RepairNamed(Case.Repair), nullptr) << Case.Name;
+}
 
 class FaultTest : public RepairTest, public testing::WithParamInterface<Scenario> {
  protected:
   ~FaultTest() override { SyscallFaults::Reset(); }
+
+  const TRepair& Repair() {
+    const TRepair* Named = RepairNamed(GetParam().Repair);
+    if (!Named) throw std::logic_error("no repair " + std::string(GetParam().Repair));
+    return *Named;
+  }
+
+  // Whether a failed write can put the old values back: every field it writes was read first.
+  bool RollsBack() {
+    const auto Read = [&](const TFieldExtent& Field) { return Holds(Repair().Reads, Field); };
+    return std::ranges::all_of(Repair().Writes, Read);
+  }
 
   // Runs the scenario on a fresh file with the faults planned by Plan; returns the message
   // of the error it raised, or "" when it raised none.
@@ -96,7 +128,7 @@ class FaultTest : public RepairTest, public testing::WithParamInterface<Scenario
     SyscallFaults::Reset();
     Plan();
     try {
-      GetParam().Run("slot0.sav");
+      Repair().Run("slot0.sav");
     } catch (const Exception& Error) {
       return Error.Message;
     }
@@ -115,13 +147,14 @@ class FaultTest : public RepairTest, public testing::WithParamInterface<Scenario
     for (const auto& Box : Boxes->Boxes) EXPECT_NE(Box.Kind, TRecordedBox::Message) << Box.Text;
   }
 
-  // The save as it was, or for a repair that cannot roll back, changed inside DoubleHState only.
+  // The save as it was, but for the fields that the repair writes without reading them first.
   void ExpectSaveLeftAlone() {
     auto Now = Bytes("slot0.sav");
     auto Before = GetParam().Before.Bytes();
     ASSERT_EQ(Now.size(), Before.size());
-    if (!GetParam().RollsBack) {
-      for (std::size_t i = 14304; i < 14308; ++i) Now[i] = Before[i];
+    for (const TFieldExtent& Field : Repair().Writes) {
+      if (Holds(Repair().Reads, Field)) continue;
+      for (std::int64_t i = Field.Offset; i < Field.End(); ++i) Now[i] = Before[i];
     }
     EXPECT_EQ(Now, Before);
   }
@@ -133,6 +166,15 @@ TEST_P(FaultTest, ReadsAndWritesTheFieldsOnlyOnceEach) {
   EXPECT_EQ(RunWith(), "");
   EXPECT_EQ(SyscallFaults::Calls(), GetParam().Calls);
   EXPECT_TRUE(SucceededCompletely());
+  // The table of repairs says what the repair touches, for the tests, fuzzer and benchmark.
+  for (const TRecordedSyscall& Made : SyscallFaults::Calls()) {
+    const TFieldExtent Field{Made.Offset, static_cast<int>(Made.Count)};
+    if (Made.Call == TSyscall::Read) {
+      EXPECT_TRUE(Holds(Repair().Reads, Field)) << "read at " << Made.Offset;
+    } else if (Made.Call == TSyscall::Write) {
+      EXPECT_TRUE(Holds(Repair().Writes, Field)) << "write at " << Made.Offset;
+    }
+  }
 }
 
 TEST_P(FaultTest, EachFailedCallEndsInAnErrorAndNoSuccess) {
@@ -142,7 +184,7 @@ TEST_P(FaultTest, EachFailedCallEndsInAnErrorAndNoSuccess) {
     const TSyscall Failed = GetParam().Calls[i].Call;
     if (Failed == TSyscall::Read) {
       EXPECT_EQ(Error, "Cannot read file \"" + Path() + "\". Input/output error");
-    } else if (Failed == TSyscall::Write || GetParam().RollsBack) {
+    } else if (Failed == TSyscall::Write || RollsBack()) {
       EXPECT_EQ(Error, "Cannot write file \"" + Path() +
                            "\". Input/output error. The save game was left unchanged");
     } else {  // flushed a value that was never read: it may or may not be on the disk

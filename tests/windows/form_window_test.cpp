@@ -51,7 +51,8 @@ class FormWindowTest : public testing::Test {
  protected:
   std::unique_ptr<TWin32FormPeer> Build(const TFormDescription& Description) {
     std::unique_ptr<TFormPeer> Peer = Widgets.CreateForm(
-        Description, [this](std::string_view Name) { Clicked.emplace_back(Name); });
+        Description, [this](std::string_view Name) { Clicked.emplace_back(Name); },
+        [] { Application.HandleException(); });
     return std::unique_ptr<TWin32FormPeer>(dynamic_cast<TWin32FormPeer*>(Peer.release()));
   }
 
@@ -261,9 +262,10 @@ TEST(FormWindowBoundary, AnErrorRaisedInAClickGoesToTheApplicationsHandler) {
   Application.UseWidgetSet(std::move(Scripted));
   {
     TWin32WidgetSet Widgets;
-    const auto Peer = Widgets.CreateForm(TFormResource<TForm1>::Description, [](std::string_view) {
-      throw std::runtime_error("Raised in a click");
-    });
+    const auto Peer = Widgets.CreateForm(
+        TFormResource<TForm1>::Description,
+        [](std::string_view) { throw std::runtime_error("Raised in a click"); },
+        [] { Application.HandleException(); });
     const HWND Button1 = GetWindow(dynamic_cast<TWin32FormPeer&>(*Peer).Window(), GW_CHILD);
     SendMessageW(Button1, BM_CLICK, 0, 0);
     SendMessageW(Button1, BM_CLICK, 0, 0);  // and the window still works

@@ -14,10 +14,10 @@
 
 namespace {
 
-class HeldByWineTest : public RepairTest, public testing::WithParamInterface<TRepairCase> {};
+class HeldByWineTest : public RepairTest, public testing::WithParamInterface<TRepair> {};
 
 TEST_P(HeldByWineTest, TheRepairFailsWithTheOpenErrorAndTheSaveIsUnchanged) {
-  const auto Before = Write("slot2.sav", GetParam().Save);
+  const auto Before = Write("slot2.sav", SaveEveryRepairChanges());
   Boxes->Answers = {IDYES};
   {
     TWineHeldOpen Game("slot2.sav");

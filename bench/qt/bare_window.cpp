@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "platform/qt/baseline/floor_frame.h"
+#include "bench/qt/floor_controls.h"
+#include "bench/qt/floor_frame.h"
 
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
@@ -16,18 +17,11 @@ int main(int argc, char** argv) {
   MakeLikeTheRepairWindow(Window);
   Window.setForegroundRole(QPalette::WindowText);
   QFont Font = QApplication::font();
-  Font.setPointSize(8);
+  Font.setPointSize(FontPointSize(Form1Description.Font, Form1Description.PixelsPerInch));
   Window.setFont(Font);
-  QPushButton Fix("Central Hall Fix", &Window);
-  QListWidget List(&Window);
-  List.setSelectionMode(QAbstractItemView::SingleSelection);
-  List.setUniformItemSizes(true);
-  for (int i = 1; i < argc; ++i) List.addItem(QString::fromLocal8Bit(argv[i]));
-  QPushButton DoubleH("Double H Fix", &Window), Swap("Central Hall Swap", &Window);
-  List.setGeometry(8, 8, 161, 105);
-  Fix.setGeometry(8, 128, 153, 25);
-  Swap.setGeometry(8, 160, 153, 25);
-  DoubleH.setGeometry(8, 192, 153, 25);
+  QStringList Items;
+  for (int i = 1; i < argc; ++i) Items.append(QString::fromLocal8Bit(argv[i]));
+  QWidget& Fix = MakeTheRepairWindowsControls(Window, Items);  // first in tab order
   Fix.setFocus(Qt::OtherFocusReason);
   Window.show();
   return App.exec();

@@ -1,15 +1,24 @@
 // The frame the benchmark's Qt floors share with the repair window: its title, window flags,
 // background, size and place, so that the floors differ from korlfix only in what they hold.
+// Title, size and place are the repair window's own description.
 #pragma once
 
 #include <QWidget>
+#include <string_view>
+
+#include "window/Unit1_form.h"
+
+inline QString FloorText(std::string_view Text) {
+  return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+}
 
 inline void MakeLikeTheRepairWindow(QWidget& Window) {
-  Window.setWindowTitle("KORL Fix");
+  const TFormDescription& Form = Form1Description;
+  Window.setWindowTitle(FloorText(Form.Caption));
   Window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   Window.setBackgroundRole(QPalette::Window);
   Window.setAutoFillBackground(true);
-  Window.setFixedSize(174, 222);
-  Window.move(960, 648);
+  Window.setFixedSize(Form.ClientWidth, Form.ClientHeight);
+  Window.move(Form.Left, Form.Top);
 }

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "platform/qt/baseline/floor_frame.h"
+#include "bench/qt/floor_frame.h"
 
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
