@@ -27,7 +27,8 @@ endif()
 include(GNUInstallDirs)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/README.players.md RENAME README.md
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/korlfix)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/korlfix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file(${PROJECT_SOURCE_DIR}/docs/korlfix.1.in ${PROJECT_BINARY_DIR}/docs/korlfix.1 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/docs/korlfix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The icons: the PNGs the Qt window is built with, and the drawing itself.
 install(DIRECTORY ${PROJECT_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
@@ -44,7 +45,9 @@ configure_file(${PROJECT_SOURCE_DIR}/desktop/korlfix-open.in
                ${PROJECT_BINARY_DIR}/desktop/korlfix-open @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/desktop/io.github.korlfix.korlfix.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/desktop/io.github.korlfix.korlfix.metainfo.xml
+configure_file(${PROJECT_SOURCE_DIR}/desktop/io.github.korlfix.korlfix.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/desktop/io.github.korlfix.korlfix.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/desktop/io.github.korlfix.korlfix.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(PROGRAMS ${PROJECT_BINARY_DIR}/desktop/korlfix-open
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/korlfix)
