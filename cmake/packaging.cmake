@@ -1,26 +1,32 @@
 # What the release packages carry beside the program. On Linux, the install tree that the
 # Debian package (debian/, built with dh) is made of: the players' README, the manual page,
-# the icons, the slot file's type and the entry that opens it. For Windows, the zip (CPack):
-# KorlFix.exe with a README.txt for players and LICENSE.txt, both with Windows line ends as
-# Notepad users expect.
+# the icons, the slot file's type and the entry that opens it. For Windows, the zip, made with
+# every build: KorlFix.exe with a README.txt for players and LICENSE.txt, both with Windows
+# line ends as Notepad users expect. It is the same bytes on every build of the same commit
+# (cmake/release_zip.py), which CPack's zip is not: its entries carry the build's time, the
+# builder's user and the permissions of their files.
 if(WIN32)
+  set(ZipEntries KorlFix.exe=$<TARGET_FILE:KorlFix>)
+  set(ZipTexts)
   foreach(Text IN ITEMS "docs/README.windows.txt.in;README.txt" "LICENSE;LICENSE.txt")
     list(GET Text 0 Source)
     list(GET Text 1 Name)
     configure_file(${PROJECT_SOURCE_DIR}/${Source} ${PROJECT_BINARY_DIR}/zip/${Name} @ONLY
                    NEWLINE_STYLE CRLF)
-    install(FILES ${PROJECT_BINARY_DIR}/zip/${Name} DESTINATION .)
+    list(APPEND ZipEntries ${Name}=${PROJECT_BINARY_DIR}/zip/${Name})
+    list(APPEND ZipTexts ${PROJECT_BINARY_DIR}/zip/${Name})
   endforeach()
 
-  set(CPACK_PACKAGE_NAME "korlfix")
-  set(CPACK_PACKAGE_VENDOR "The KORL Fix developers")
-  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Repairs stuck KORL saved games")
-  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-  set(CPACK_STRIP_FILES ON)
-  set(CPACK_GENERATOR "ZIP")
-  set(CPACK_PACKAGE_FILE_NAME "KorlFix-${PROJECT_VERSION}-windows")
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-  include(CPack)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(Zip ${PROJECT_BINARY_DIR}/KorlFix-${PROJECT_VERSION}-windows.zip)
+  add_custom_command(
+    OUTPUT ${Zip}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/release_zip.py ${Zip}
+            ${KORLFIX_RELEASE_TIME} ${ZipEntries}
+    DEPENDS KorlFix ${ZipTexts} ${PROJECT_SOURCE_DIR}/cmake/release_zip.py
+    COMMENT "The zip for Windows players: KorlFix-${PROJECT_VERSION}-windows.zip"
+    VERBATIM)
+  add_custom_target(zip ALL DEPENDS ${Zip})
   return()
 endif()
 

@@ -8,7 +8,8 @@ packages_of() {
   case "$1" in
     build) echo "cmake g++ make pkg-config git clang-format googletest libgtest-dev" ;;
     window) echo "qt6-base-dev libx11-dev libxtst-dev libgl-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick openbox" ;;
-    windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest" ;;
+    # The cross build and Wine; Python makes the zip.
+    windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest python3" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
     bench) echo "strace python3" ;;
     # The icon, drawn once as SVG, made into what each system shows (PNGs, a Windows .ico);

@@ -42,11 +42,10 @@ run_preset asan
 # KorlFix.exe and its tests, cross-built and run under Wine in build/wine-prefix.
 run_preset windows
 
-# The zip for Windows users: exactly the program, the players' README.txt and LICENSE.txt,
-# both with Windows line ends, and the program in it works (the end-to-end driver finds the
-# KorlFix.exe that stands beside it).
+# The zip for Windows users, which the windows preset builds: exactly the program, the
+# players' README.txt and LICENSE.txt, both with Windows line ends, and the program in it works
+# (the end-to-end driver finds the KorlFix.exe that stands beside it).
 echo "== package: zip"
-(cd build/windows && cpack -G ZIP >/dev/null)
 unzipped=build/windows/unzipped
 rm -rf "$unzipped" && mkdir -p "$unzipped"
 (cd "$unzipped" && cmake -E tar xf ../KorlFix-*-windows.zip)
