@@ -16,8 +16,9 @@ packages_of() {
     # the X connection korlfix tries before Qt does; Qt's words for the box buttons.
     desktop) echo "librsvg2-bin icoutils libxcb1-dev qt6-translations-l10n" ;;
     # The release packages and what they carry for the desktop: the Debian build, lintian,
-    # the validators of the desktop files and what they check with.
-    package) echo "debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin" ;;
+    # the validators of the desktop files and what they check with; diffoscope shows how two
+    # builds of a release file differ.
+    package) echo "debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin diffoscope-minimal" ;;
     *) echo "install-deps: unknown group $1" >&2; exit 2 ;;
   esac
 }

@@ -64,6 +64,11 @@ with_display cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_windows_
   --gtest_filter='Repairs/RepairRunTest.*' --gtest_brief=1
 WINEPREFIX="$PWD/build/wine-prefix" wineserver -w || true
 
+# KorlFix.exe, the zip and the .deb built a second time, from a copy of the checkout in
+# build/repro, and compared byte for byte with the builds above.
+echo "== reproducible"
+tools/check-reproducible.sh
+
 # The benchmark is slow and noisy, so it is not a test; three rounds of it show that every
 # probe and floor still works (it starts a display of its own).
 echo "== bench smoke"
