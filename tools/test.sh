@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the Linux build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under Wine, and the
-# repair fuzzer for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under Wine, the release
+# files built a second time to the same bytes, and the repair fuzzer for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
