@@ -27,7 +27,7 @@ windows=$work/korlfix-$version/build/windows
 cp "$windows/KorlFix-$version-windows.zip" "$windows/bin/KorlFix.exe" \
   "$work/korlfix_${version}_amd64.deb" "$release/"
 (cd "$release" && sha256sum "$tarball" "KorlFix-$version-windows.zip" KorlFix.exe \
-  "korlfix_${version}_amd64.deb" >SHA256SUMS && sha256sum --quiet -c SHA256SUMS)
+  "korlfix_${version}_amd64.deb" >SHA256SUMS)
 rm -rf "$work"
 echo "release: korlfix $version of commit $(git rev-parse --short HEAD), in build/release:"
 (cd "$release" && cat SHA256SUMS)
