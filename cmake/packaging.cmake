@@ -1,33 +1,40 @@
 # What the release packages carry beside the program. On Linux, the install tree that the
 # Debian package (debian/, built with dh) is made of: the players' README, the manual page,
-# the icons, the slot file's type and the entry that opens it. For Windows, the zip (CPack):
-# KorlFix.exe with a README.txt for players and LICENSE.txt, both with Windows line ends as
-# Notepad users expect.
+# the icons, the slot file's type and the entry that opens it. For Windows, the zip, made with
+# every build: KorlFix.exe with a README.txt for players and LICENSE.txt, both with Windows
+# line ends as Notepad users expect. It is the same bytes on every build of the same commit
+# (cmake/release_zip.py), which CPack's zip is not: its entries carry the build's time, the
+# builder's user and the permissions of their files.
 if(WIN32)
+  set(ZipEntries KorlFix.exe=$<TARGET_FILE:KorlFix>)
+  set(ZipTexts)
   foreach(Text IN ITEMS "docs/README.windows.txt.in;README.txt" "LICENSE;LICENSE.txt")
     list(GET Text 0 Source)
     list(GET Text 1 Name)
     configure_file(${PROJECT_SOURCE_DIR}/${Source} ${PROJECT_BINARY_DIR}/zip/${Name} @ONLY
                    NEWLINE_STYLE CRLF)
-    install(FILES ${PROJECT_BINARY_DIR}/zip/${Name} DESTINATION .)
+    list(APPEND ZipEntries ${Name}=${PROJECT_BINARY_DIR}/zip/${Name})
+    list(APPEND ZipTexts ${PROJECT_BINARY_DIR}/zip/${Name})
   endforeach()
 
-  set(CPACK_PACKAGE_NAME "korlfix")
-  set(CPACK_PACKAGE_VENDOR "The KORL Fix developers")
-  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Repairs stuck KORL saved games")
-  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-  set(CPACK_STRIP_FILES ON)
-  set(CPACK_GENERATOR "ZIP")
-  set(CPACK_PACKAGE_FILE_NAME "KorlFix-${PROJECT_VERSION}-windows")
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-  include(CPack)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(Zip ${PROJECT_BINARY_DIR}/KorlFix-${PROJECT_VERSION}-windows.zip)
+  add_custom_command(
+    OUTPUT ${Zip}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/release_zip.py ${Zip}
+            ${KORLFIX_RELEASE_TIME} ${ZipEntries}
+    DEPENDS KorlFix ${ZipTexts} ${PROJECT_SOURCE_DIR}/cmake/release_zip.py
+    COMMENT "The zip for Windows players: KorlFix-${PROJECT_VERSION}-windows.zip"
+    VERBATIM)
+  add_custom_target(zip ALL DEPENDS ${Zip})
   return()
 endif()
 
 include(GNUInstallDirs)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/README.players.md RENAME README.md
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/korlfix)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/korlfix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file(${PROJECT_SOURCE_DIR}/docs/korlfix.1.in ${PROJECT_BINARY_DIR}/docs/korlfix.1 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/docs/korlfix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The icons: the PNGs the Qt window is built with, and the drawing itself.
 install(DIRECTORY ${PROJECT_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
@@ -44,7 +51,9 @@ configure_file(${PROJECT_SOURCE_DIR}/desktop/korlfix-open.in
                ${PROJECT_BINARY_DIR}/desktop/korlfix-open @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/desktop/io.github.korlfix.korlfix.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/desktop/io.github.korlfix.korlfix.metainfo.xml
+configure_file(${PROJECT_SOURCE_DIR}/desktop/io.github.korlfix.korlfix.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/desktop/io.github.korlfix.korlfix.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/desktop/io.github.korlfix.korlfix.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(PROGRAMS ${PROJECT_BINARY_DIR}/desktop/korlfix-open
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/korlfix)

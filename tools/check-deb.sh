@@ -36,6 +36,15 @@ fi
 desktop-file-validate "$root"/usr/share/applications/io.github.korlfix.korlfix.desktop
 appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/io.github.korlfix.korlfix.metainfo.xml
 
+# The manual page and the metainfo give the package's version: all three are made from
+# debian/changelog.
+version=$(dpkg-deb -f "$package" Version)
+zgrep -q "^\.TH KORLFIX 1 [0-9-]* \"KORL Fix $version\"" "$root/usr/share/man/man1/korlfix.1.gz" ||
+  { echo "package: the manual page does not give version $version" >&2; exit 1; }
+grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/io.github.korlfix.korlfix.metainfo.xml ||
+  { echo "package: the metainfo does not give version $version" >&2; exit 1; }
+echo "package: the manual page and the metainfo give the package's version, $version"
+
 # The desktop of a user who installed the package, in scratch folders: no display, so that
 # xdg-mime takes its generic path (File::MimeInfo's mimetype), and GNOME's (gio) beside it.
 desktop=$deb/desktop

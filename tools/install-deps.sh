@@ -9,15 +9,17 @@ packages_of() {
     build) echo "cmake g++ make pkg-config git clang-format googletest libgtest-dev" ;;
     # The window, and what its tests drive it and read it with, a screen reader's view included.
     window) echo "qt6-base-dev libx11-dev libxtst-dev libgl-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core python3-pyatspi" ;;
-    windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest" ;;
+    # The cross build and Wine; Python makes the zip.
+    windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest python3" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
     bench) echo "strace python3" ;;
     # The icon, drawn once as SVG, made into what each system shows (PNGs, a Windows .ico);
     # the X connection korlfix tries before Qt does; Qt's words for the box buttons.
     desktop) echo "librsvg2-bin icoutils libxcb1-dev qt6-translations-l10n" ;;
     # The release packages and what they carry for the desktop: the Debian build, lintian,
-    # the validators of the desktop files and what they check with.
-    package) echo "debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin" ;;
+    # the validators of the desktop files and what they check with; diffoscope shows how two
+    # builds of a release file differ.
+    package) echo "debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin diffoscope-minimal" ;;
     *) echo "install-deps: unknown group $1" >&2; exit 2 ;;
   esac
 }

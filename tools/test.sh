@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the Linux build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under Wine, and the
-# repair fuzzer for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under Wine, the release
+# files built a second time to the same bytes, and the repair fuzzer for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,11 +42,10 @@ run_preset asan
 # KorlFix.exe and its tests, cross-built and run under Wine in build/wine-prefix.
 run_preset windows
 
-# The zip for Windows users: exactly the program, the players' README.txt and LICENSE.txt,
-# both with Windows line ends, and the program in it works (the end-to-end driver finds the
-# KorlFix.exe that stands beside it).
+# The zip for Windows users, which the windows preset builds: exactly the program, the
+# players' README.txt and LICENSE.txt, both with Windows line ends, and the program in it works
+# (the end-to-end driver finds the KorlFix.exe that stands beside it).
 echo "== package: zip"
-(cd build/windows && cpack -G ZIP >/dev/null)
 unzipped=build/windows/unzipped
 rm -rf "$unzipped" && mkdir -p "$unzipped"
 (cd "$unzipped" && cmake -E tar xf ../KorlFix-*-windows.zip)
@@ -64,6 +63,11 @@ cp build/windows/bin/korl_windows_e2e_tests.exe "$unzipped/"
 with_display cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_windows_e2e_tests.exe" \
   --gtest_filter='Repairs/RepairRunTest.*' --gtest_brief=1
 WINEPREFIX="$PWD/build/wine-prefix" wineserver -w || true
+
+# KorlFix.exe, the zip and the .deb built a second time, from a copy of the checkout in
+# build/repro, and compared byte for byte with the builds above.
+echo "== reproducible"
+tools/check-reproducible.sh
 
 # The benchmark is slow and noisy, so it is not a test; three rounds of it show that every
 # probe and floor still works (it starts a display of its own).

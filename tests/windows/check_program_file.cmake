@@ -1,5 +1,5 @@
 # Checks KorlFix.exe as a file: it imports system DLLs only (the runtimes are linked in), and
-# it carries its icon, manifest and version information.
+# it carries its icon, manifest and version information, both with the project's version.
 # Usage: cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAM=... -DVERSION=... -P check_program_file.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -30,6 +30,7 @@ endif()
 foreach(Expected
         "1 14 /* RT_GROUP_ICON */"
         "1 24 /* RT_MANIFEST */"
+        "name=\"\"KorlFix\"\" version=\"\"${VERSION}.0\"\""
         "name=\"\"Microsoft.Windows.Common-Controls\"\" version=\"\"6.0.0.0\"\""
         ">true/pm</dpiAware>"
         ">PerMonitorV2, PerMonitor</dpiAwareness>"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Makes the release files of the last commit into build/release: the source tarball
+# (git archive), the Windows zip and the KorlFix.exe it holds, the Debian package, all built
+# from that tarball, and SHA256SUMS over them. Builds of the same commit give the same bytes
+# (the test command checks it), so anyone can rebuild a release and compare its SHA256SUMS.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh build window windows desktop package
+
+if [ -n "$(git status --porcelain)" ]; then
+  echo "release: the checkout has changes that are not committed; a release is made of the last commit alone" >&2
+  exit 1
+fi
+
+version=$(dpkg-parsechangelog -S Version)
+release=$PWD/build/release
+work=$PWD/build/release-build
+rm -rf "$release" "$work" && mkdir -p "$release" "$work"
+
+tarball=korlfix-$version.tar.gz
+git archive --format=tar.gz --prefix="korlfix-$version/" -o "$release/$tarball" HEAD
+tar -xzf "$release/$tarball" -C "$work"
+tools/build-release.sh "$work/korlfix-$version"
+
+windows=$work/korlfix-$version/build/windows
+cp "$windows/KorlFix-$version-windows.zip" "$windows/bin/KorlFix.exe" \
+  "$work/korlfix_${version}_amd64.deb" "$release/"
+(cd "$release" && sha256sum "$tarball" "KorlFix-$version-windows.zip" KorlFix.exe \
+  "korlfix_${version}_amd64.deb" >SHA256SUMS)
+rm -rf "$work"
+echo "release: korlfix $version of commit $(git rev-parse --short HEAD), in build/release:"
+(cd "$release" && cat SHA256SUMS)
