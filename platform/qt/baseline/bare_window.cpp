@@ -11,6 +11,7 @@
 #include "platform/qt/baseline/floor_frame.h"
 
 int main(int argc, char** argv) {
+  StartLikeTheRepairWindow();
   QApplication App(argc, argv);
   QWidget Window;
   MakeLikeTheRepairWindow(Window);
