@@ -43,7 +43,7 @@ QIcon ProgramIcon() {
 }
 
 // Gives every window the program's icon once the first window has drawn its first frame.
-// Loading the image plugins, decoding the icon and sending it to X took some 7 % of the time
+// Loading the image plugins, decoding the icon and sending it to X took about 5 % of the time
 // to the first frame, as the benchmark showed; a title bar takes it a moment later as well.
 class TIconAfterFirstFrame : public QObject {
  public:
