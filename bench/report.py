@@ -5,7 +5,9 @@ the slot file. One place for the arithmetic, so that every table is made the sam
   report.py startup FILE ENV NAME=LABEL...   rows of a start-up table, each program against
                                              the next one down, pair by pair, and the first
                                              against the last
-  report.py ratio FILE A B LABEL             the pooled A/B ratio of time to mapped, all ENVs
+  report.py ratio FILE A B LABEL             the pooled A/B ratios of time to mapped and to
+                                             text shown, all ENVs, and each one's median time
+                                             from mapped to text shown
   report.py spread FILE                      median, IQR and range of each kind of measure
   report.py calls REPAIR=SLOT=TRACE=READ=WRITTEN...
                                              the calls each repair made on its slot file
@@ -89,12 +91,26 @@ def startup(path, env, entries):
 
 def pooled_ratio(path, a, b, label):
     runs = read_startup(path)
-    ratios = []
-    for env in sorted({env for env, _ in runs}):
-        if (env, a) in runs and (env, b) in runs:
-            ratios += paired_ratios(runs[env, a], runs[env, b], 0)
-    lower, median, upper = quartiles(ratios)
-    print(f"{label}: {median:.2f} (IQR {lower:.2f}–{upper:.2f}, {len(ratios)} pairs)")
+    envs = sorted(env for env, name in runs if name == a and (env, b) in runs)
+    cells = []
+    for field, what in ((0, "mapped"), (1, "text shown")):
+        ratios = [r for env in envs for r in paired_ratios(runs[env, a], runs[env, b], field)]
+        if ratios:
+            lower, median, upper = quartiles(ratios)
+            cells.append(f"{what} {median:.2f} (IQR {lower:.2f}–{upper:.2f}, "
+                         f"{len(ratios)} pairs)")
+    # How long each program's window stands mapped before its text shows, run by run: where
+    # the two differ, "mapped" does not stand for the same work in both.
+    gaps = []
+    for name in (a, b):
+        values = [run[1] - run[0] for env in envs for run in runs[env, name].values()
+                  if run[1] is not None]
+        if values:
+            gaps.append(f"{name} {statistics.median(values):.1f} ms")
+    line = f"{label}: " + ", ".join(cells)
+    if gaps:
+        line += "; map to text, median: " + ", ".join(gaps)
+    print(line)
 
 
 def spread(path):
@@ -131,7 +147,7 @@ WHY = {
     "fcntl F_SETLEASE F_WRLCK": "the write lease, held until the close: refused while any other "
     "descriptor anywhere has the file open, broken when anyone opens or truncates it",
     "fcntl F_SETLEASE F_UNLCK": "a lease let go when it was claimed",
-    "fcntl F_GETLEASE": "just before the writes: the lease is still ours, nobody opened the file",
+    "fcntl F_GETLEASE": "just before the writes, the first of the checks: the lease is still ours, nobody opened the file (one let go meanwhile is asked for again, which is granted only once nobody else has the file open)",
     "pread64": "one read of each field the repair looks at",
     "pwrite64": "one write of each field the repair changes",
     "fsync": "the changes on the disk before the repair says it is done",

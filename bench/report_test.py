@@ -56,12 +56,24 @@ class StatisticsTest(unittest.TestCase):
         self.assertIn("Fast ÷ Slow, per pair: mapped 0.50", lines[3])
 
     def test_pooled_ratio_over_every_environment(self):
-        path = written("a 1 k 10 - 1\na 1 b 10 - 1\nz 1 k 30 - 1\nz 1 b 10 - 1\nz 2 k 20 - 1\n")
-        self.addCleanup(os.remove, path)
-        out = io.StringIO()
-        with contextlib.redirect_stdout(out):
-            report.pooled_ratio(path, "k", "b", "ratio k/b mapped")
-        self.assertEqual(out.getvalue(), "ratio k/b mapped: 2.00 (IQR 1.50–2.50, 2 pairs)\n")
+        cases = [
+            ("mapped only",
+             "a 1 k 10 - 1\na 1 b 10 - 1\nz 1 k 30 - 1\nz 1 b 10 - 1\nz 2 k 20 - 1\n",
+             "ratio k/b: mapped 2.00 (IQR 1.50–2.50, 2 pairs)\n"),
+            # The unpaired round z 2 counts for neither ratio, but its run for k's gap.
+            ("with text", "a 1 k 10 12 1\na 1 b 10 12 1\nz 1 k 30 44 1\nz 1 b 10 11 1\n"
+                          "z 2 k 20 25 1\n",
+             "ratio k/b: mapped 2.00 (IQR 1.50–2.50, 2 pairs), text shown 2.50 (IQR 1.75–3.25, "
+             "2 pairs); map to text, median: k 5.0 ms, b 1.5 ms\n"),
+        ]
+        for name, measures, expected in cases:
+            with self.subTest(name):
+                path = written(measures)
+                self.addCleanup(os.remove, path)
+                out = io.StringIO()
+                with contextlib.redirect_stdout(out):
+                    report.pooled_ratio(path, "k", "b", "ratio k/b")
+                self.assertEqual(out.getvalue(), expected)
 
 
 class CallsTest(unittest.TestCase):

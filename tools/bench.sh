@@ -4,8 +4,8 @@
 # the same for KorlFix.exe under Wine beside a minimal Win32 window with and without the
 # program's manifest; the time from a click to the answer for each repair; and the calls
 # each repair makes on its slot file. Prints the README's tables; the last line is the
-# korlfix / bare Qt ratio of time to mapped. The measures behind them stay in
-# build/bench-results.
+# korlfix / bare Qt ratio of time to mapped and to text shown, with each one's time from
+# mapped to text shown. The measures behind them stay in build/bench-results.
 # Usage: tools/bench.sh [PAIRS]   (default 30 rounds of each program after one warm-up)
 #        tools/bench.sh --smoke   (3 rounds: that it all works; the test command runs this)
 set -euo pipefail
@@ -199,5 +199,5 @@ if [ ${#footprint[@]} -gt 0 ]; then
   report calls "${footprint[@]}"
 fi
 echo
-report ratio "$work/startup" korlfix raw-x "ratio korlfix/raw-X mapped"
-report ratio "$work/startup" korlfix bare-qt "ratio korlfix/bare mapped"
+report ratio "$work/startup" korlfix raw-x "ratio korlfix/raw-X"
+report ratio "$work/startup" korlfix bare-qt "ratio korlfix/bare"

@@ -12,6 +12,7 @@
 #include "bench/qt/floor_frame.h"
 
 int main(int argc, char** argv) {
+  StartLikeTheRepairWindow();
   QApplication App(argc, argv);
   QWidget Window;
   MakeLikeTheRepairWindow(Window);

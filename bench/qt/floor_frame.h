@@ -1,16 +1,22 @@
-// The frame the benchmark's Qt floors share with the repair window: its title, window flags,
-// background, size and place, so that the floors differ from korlfix only in what they hold.
-// Title, size and place are the repair window's own description.
+// The start and the frame the benchmark's Qt floors share with the repair window: the look
+// for a desktop before Qt comes up, the title, window flags, background, size and place, so
+// that the floors differ from korlfix only in what they hold. Title, size and place are the
+// repair window's own description.
 #pragma once
 
 #include <QWidget>
 #include <string_view>
 
+#include "platform/qt/qt_display.h"
 #include "window/Unit1_form.h"
 
 inline QString FloorText(std::string_view Text) {
   return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
 }
+
+// Before the QApplication: korlfix asks for the desktop itself, so that it can say in one
+// line that there is none. Here there always is one.
+inline void StartLikeTheRepairWindow() { (void)UnreachableDesktop(); }
 
 inline void MakeLikeTheRepairWindow(QWidget& Window) {
   const TFormDescription& Form = Form1Description;

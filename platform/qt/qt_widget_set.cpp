@@ -30,8 +30,8 @@ void UseQtsTranslations(QApplication& App) {
 }
 
 // The sizes a title bar and a task list draw. X takes every size a window icon has, decoded
-// and sent at the start: the large ones cost a tenth of the start-up, and docks take theirs
-// from the desktop entry's icon theme anyway.
+// and sent together: the large ones would make that several times the work, and docks take
+// theirs from the desktop entry's icon theme anyway.
 QIcon ProgramIcon() {
   QIcon Icon;
   for (const int Size : {16, 24, 32, 48}) {
@@ -40,6 +40,31 @@ QIcon ProgramIcon() {
   }
   return Icon;
 }
+
+// Gives every window the program's icon once the first window has drawn its first frame.
+// Loading the image plugins, decoding the icon and sending it to X took about 5 % of the time
+// to the first frame, as the benchmark showed; a title bar takes it a moment later as well.
+class TIconAfterFirstFrame : public QObject {
+ public:
+  explicit TIconAfterFirstFrame(QApplication& App) : QObject(&App) { App.installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint && Watched->isWidgetType() &&
+        static_cast<QWidget*>(Watched)->isWindow()) {
+      parent()->removeEventFilter(this);
+      // Queued: it runs once this frame has been painted and sent.
+      QMetaObject::invokeMethod(
+          this,
+          [this]() noexcept {
+            QApplication::setWindowIcon(ProgramIcon());
+            deleteLater();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -50,7 +75,7 @@ TQtWidgetSet::TQtWidgetSet() : ProgramFile(ProgramFilePath()), Argv{ProgramFile.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.korlfix.korlfix"));
   App = std::make_unique<QApplication>(Argc, Argv);
   UseQtsTranslations(*App);
-  QApplication::setWindowIcon(ProgramIcon());
+  new TIconAfterFirstFrame(*App);  // owned by the application
 }
 
 TQtWidgetSet::~TQtWidgetSet() = default;

@@ -24,6 +24,17 @@ TEST_F(WindowTest, IsAFixedDialogCaptionedKorlFix) {
   });
 }
 
+// Set once the first frame is drawn, so that it does not hold up the start; with the sizes a
+// title bar and a task list draw, and no larger ones.
+TEST_F(WindowTest, ShowsTheProgramsIconAtTheSizesATitleBarAndATaskListDraw) {
+  CreateWindow();
+  WhileRunning([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Window().windowIcon().isNull(); }));
+    const QList<QSize> Sizes{{16, 16}, {24, 24}, {32, 32}, {48, 48}};
+    EXPECT_EQ(Window().windowIcon().availableSizes(), Sizes);
+  });
+}
+
 TEST_F(WindowTest, StandsAtItsDesignedPositionWhereTheScreenHoldsIt) {
   CreateWindow();
   WhileRunning([&] { EXPECT_EQ(Window().frameGeometry().topLeft(), QPoint(960, 648)); });
