@@ -145,11 +145,28 @@ std::optional<std::string> FindWindow(pid_t Process, const std::string& Title) {
   return First;
 }
 
-std::string WaitForActiveWindow(const std::string& Title, std::chrono::milliseconds Timeout) {
-  std::string Active;
+std::string WindowsOf(pid_t Process) {
+  std::istringstream Ids(
+      RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(Process), "."})
+          .Output);
+  std::string Listed;
+  for (std::string Id; Ids >> Id;) {
+    Listed += Id + " \"" + Trimmed(RunCommand({"xdotool", "getwindowname", Id}).Output) + "\"\n";
+  }
+  return Listed;
+}
+
+TActiveWindow ActiveWindow() {
+  const std::string Window = Trimmed(RunCommand({"xdotool", "getactivewindow"}).Output);
+  if (Window.empty()) return {};
+  return {Window, Trimmed(RunCommand({"xdotool", "getwindowname", Window}).Output)};
+}
+
+TActiveWindow WaitForActiveWindow(const std::string& Title, std::chrono::milliseconds Timeout) {
+  TActiveWindow Active;
   PollUntil(Timeout, [&] {
-    Active = Trimmed(RunCommand({"xdotool", "getactivewindow", "getwindowname"}).Output);
-    return Active == Title;
+    Active = ActiveWindow();
+    return Active.Title == Title;
   });
   return Active;
 }
@@ -171,6 +188,12 @@ void ClickAt(const std::string& Window, int X, int Y) {
 }
 
 void PressKey(const std::string& Key) { RunCommand({"xdotool", "key", "--clearmodifiers", Key}); }
+
+bool WaitUntilGone(const std::string& Window, std::chrono::milliseconds Timeout) {
+  return PollUntil(Timeout, [&] {
+    return RunCommand({"xwininfo", "-id", Window}).Output.find("IsViewable") == std::string::npos;
+  });
+}
 
 void TakeScreenshot(const std::string& Window, const std::filesystem::path& File) {
   const auto Taken = RunCommand({"import", "-frame", "-window", Window, File.string()});
