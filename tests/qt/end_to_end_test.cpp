@@ -108,6 +108,7 @@ class EndToEndTest : public testing::Test {
   // only then, so that it can reach no other window.
   void Answer(const std::string& Box, const std::string& Key) {
     for (int Try = 0; Try < 4 && ActiveWindow().Window == Box; ++Try) {
+      if (Try > 0) std::cerr << "The box stayed 5 s after " << Key << ": typed again\n";
       Type(Box, Key);
       if (WaitUntilGone(Box, 5s)) return;
     }
