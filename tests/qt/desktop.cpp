@@ -123,17 +123,32 @@ TWindowManager::TWindowManager() {
     const auto End = Rc.find("</titleLayout>", At);
     Rc.replace(At, End - At, "<titleLayout>NLC");
   }
-  Config = std::filesystem::temp_directory_path() /
-           ("korlfix-openbox-" + std::to_string(::getpid()) + ".xml");
+  const auto Files =
+      std::filesystem::temp_directory_path() / ("korlfix-openbox-" + std::to_string(::getpid()));
+  const std::filesystem::path Config = Files.string() + ".xml";
+  // Openbox's messages go to its standard output, GLib's to its standard error.
+  const std::filesystem::path Messages = Files.string() + ".out", Errors = Files.string() + ".err";
   std::ofstream(Config) << Rc;
   Process.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--config-file", Config},
-                  "/dev/null", "/dev/null");
-  const bool Running = PollUntil(10s, [] {
+                  Messages, Errors);
+  const bool Running = PollUntil(20s, [] {
     return RunCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).Output.find("window id") !=
            std::string::npos;
   });
   std::filesystem::remove(Config);
-  if (!Running) throw std::runtime_error("The window manager did not start");
+  std::stringstream Said;
+  for (const auto& File : {Messages, Errors}) {
+    if (std::ifstream Text(File); Text.peek() != EOF) Said << Text.rdbuf();
+    std::filesystem::remove(File);
+  }
+  if (!Running) {
+    const auto Ended = Process->WaitForExit(0s);
+    throw std::runtime_error(
+        "The window manager did not start within 20 s: " +
+        (Ended ? "it ended with status " + std::to_string(*Ended) : std::string("it still runs")) +
+        ", the X server " + (RunCommand({"xdpyinfo"}).Status == 0 ? "answers" : "does not answer") +
+        "; it said: " + Said.str());
+  }
 }
 
 std::optional<std::string> FindWindow(pid_t Process, const std::string& Title) {

@@ -48,7 +48,6 @@ class TWindowManager {
   bool Running() { return !Process->WaitForExit(std::chrono::milliseconds(0)); }
 
  private:
-  std::filesystem::path Config;
   std::optional<TProcess> Process;
 };
 

@@ -48,8 +48,8 @@ class EndToEndTest : public testing::Test {
   void SetUp() override {
     if (!Desktop) GTEST_SKIP() << "No display: run under xvfb-run";
     std::filesystem::remove_all(Kept);  // from an earlier run
-    char Template[] = "/tmp/korlfix-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(Template), nullptr);
+    std::string Template = std::filesystem::temp_directory_path() / "korlfix-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(Template.data()), nullptr);
     Logs = Template;
     std::filesystem::create_directory(Logs / "runtime");  // mkdtemp's mode: the owner's only
     std::filesystem::permissions(Logs / "runtime", std::filesystem::perms::owner_all);
