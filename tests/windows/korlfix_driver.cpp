@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/start_process_windows.h"
+
 std::wstring ProgramNextToThisOne(const wchar_t* Name) {
   std::wstring Path(MAX_PATH, L'\0');
   const DWORD Size = GetModuleFileNameW(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
@@ -143,8 +145,8 @@ TKorlFix::TKorlFix(const std::filesystem::path& Folder) {
   std::wstring CommandLine = L"\"" + Program + L"\"";
   STARTUPINFOW Startup{};
   Startup.cb = sizeof Startup;
-  if (!CreateProcessW(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      Folder.c_str(), &Startup, &Process)) {
+  if (!StartProgram(Program.c_str(), CommandLine.data(), false, 0, Folder.c_str(), Startup,
+                    Process)) {
     throw std::runtime_error("Cannot start KorlFix.exe");
   }
   WaitForInputIdle(Process.hProcess, static_cast<DWORD>(Patience.count()));
