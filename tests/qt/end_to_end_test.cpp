@@ -103,8 +103,8 @@ class EndToEndTest : public testing::Test {
     PressKey(Key);
   }
 
-  // Answers the box with a key, and waits for it to go. A key typed the moment a box has the
-  // focus can be lost on its way in: typed again while the same box still has the focus, and
+  // Answers the box with a key, and waits for it to go. Should the key have been lost (the box
+  // is still there 5 s later), it is typed again, while that same box still has the focus and
   // only then, so that it can reach no other window.
   void Answer(const std::string& Box, const std::string& Key) {
     for (int Try = 0; Try < 4 && ActiveWindow().Window == Box; ++Try) {
@@ -148,7 +148,7 @@ class EndToEndTest : public testing::Test {
   // What the test did, with the time since it started, for the record of a failed run.
   void Note(const std::string& What) {
     const std::chrono::duration<double> Since = std::chrono::steady_clock::now() - Began;
-    Done += std::to_string(Since.count()) + " s: " + What + "\n";
+    Journal += std::to_string(Since.count()) + " s: " + What + "\n";
   }
 
   // The program's output, a picture of the screen and what the desktop looked like, kept in
@@ -159,7 +159,7 @@ class EndToEndTest : public testing::Test {
     const auto Status = Program->WaitForExit(0ms);
     const TActiveWindow Active = ActiveWindow();
     std::ofstream State(Kept / "state.txt");
-    State << Done << "program: "
+    State << Journal << "program: "
           << (Status ? "ended with status " + std::to_string(*Status) : "still running") << "\n"
           << "window manager: " << (Desktop->Running() ? "running" : "ended") << "\n"
           << "its windows:\n"
@@ -186,7 +186,7 @@ class EndToEndTest : public testing::Test {
 
   static std::unique_ptr<TWindowManager> Desktop;
   const std::chrono::steady_clock::time_point Began = std::chrono::steady_clock::now();
-  std::string Done;
+  std::string Journal;
   const std::filesystem::path Kept = std::filesystem::path(KORLFIX_FAILED_RUNS) /
                                      testing::UnitTest::GetInstance()->current_test_info()->name();
   TWorkingFolder Folder;
