@@ -23,14 +23,16 @@ echo "format: every source file as .clang-format has it"
 with_display() { xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"; }
 
 jobs=$(nproc)
-run_preset() {
+run_preset() {  # PRESET [CTEST_ARGUMENT...]
   echo "== $1"
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
-  with_display ctest --preset "$1" -j "$jobs"
+  with_display ctest --preset "$@" -j "$jobs"
 }
 
-run_preset default
+# The tests that start korlfix itself (labelled "program") run once, in the package's step, on
+# the korlfix the package carries rather than on this build's.
+run_preset default -LE program
 
 # The Debian package, built by dpkg-buildpackage in build/deb and checked there: lintian, the
 # desktop files, and the end-to-end tests on the korlfix it installs.

@@ -123,17 +123,32 @@ TWindowManager::TWindowManager() {
     const auto End = Rc.find("</titleLayout>", At);
     Rc.replace(At, End - At, "<titleLayout>NLC");
   }
-  Config = std::filesystem::temp_directory_path() /
-           ("korlfix-openbox-" + std::to_string(::getpid()) + ".xml");
+  const auto Files =
+      std::filesystem::temp_directory_path() / ("korlfix-openbox-" + std::to_string(::getpid()));
+  const std::filesystem::path Config = Files.string() + ".xml";
+  // Openbox's messages go to its standard output, GLib's to its standard error.
+  const std::filesystem::path Messages = Files.string() + ".out", Errors = Files.string() + ".err";
   std::ofstream(Config) << Rc;
   Process.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--config-file", Config},
-                  "/dev/null", "/dev/null");
-  const bool Running = PollUntil(10s, [] {
+                  Messages, Errors);
+  const bool Running = PollUntil(20s, [] {
     return RunCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).Output.find("window id") !=
            std::string::npos;
   });
   std::filesystem::remove(Config);
-  if (!Running) throw std::runtime_error("The window manager did not start");
+  std::stringstream Said;
+  for (const auto& File : {Messages, Errors}) {
+    if (std::ifstream Text(File); Text.peek() != EOF) Said << Text.rdbuf();
+    std::filesystem::remove(File);
+  }
+  if (!Running) {
+    const auto Ended = Process->WaitForExit(0s);
+    throw std::runtime_error(
+        "The window manager did not start within 20 s: " +
+        (Ended ? "it ended with status " + std::to_string(*Ended) : std::string("it still runs")) +
+        ", the X server " + (RunCommand({"xdpyinfo"}).Status == 0 ? "answers" : "does not answer") +
+        "; it said: " + Said.str());
+  }
 }
 
 std::optional<std::string> FindWindow(pid_t Process, const std::string& Title) {
@@ -145,11 +160,28 @@ std::optional<std::string> FindWindow(pid_t Process, const std::string& Title) {
   return First;
 }
 
-std::string WaitForActiveWindow(const std::string& Title, std::chrono::milliseconds Timeout) {
-  std::string Active;
+std::string WindowsOf(pid_t Process) {
+  std::istringstream Ids(
+      RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(Process), "."})
+          .Output);
+  std::string Listed;
+  for (std::string Id; Ids >> Id;) {
+    Listed += Id + " \"" + Trimmed(RunCommand({"xdotool", "getwindowname", Id}).Output) + "\"\n";
+  }
+  return Listed;
+}
+
+TActiveWindow ActiveWindow() {
+  const std::string Window = Trimmed(RunCommand({"xdotool", "getactivewindow"}).Output);
+  if (Window.empty()) return {};
+  return {Window, Trimmed(RunCommand({"xdotool", "getwindowname", Window}).Output)};
+}
+
+TActiveWindow WaitForActiveWindow(const std::string& Title, std::chrono::milliseconds Timeout) {
+  TActiveWindow Active;
   PollUntil(Timeout, [&] {
-    Active = Trimmed(RunCommand({"xdotool", "getactivewindow", "getwindowname"}).Output);
-    return Active == Title;
+    Active = ActiveWindow();
+    return Active.Title == Title;
   });
   return Active;
 }
@@ -171,6 +203,12 @@ void ClickAt(const std::string& Window, int X, int Y) {
 }
 
 void PressKey(const std::string& Key) { RunCommand({"xdotool", "key", "--clearmodifiers", Key}); }
+
+bool WaitUntilGone(const std::string& Window, std::chrono::milliseconds Timeout) {
+  return PollUntil(Timeout, [&] {
+    return RunCommand({"xwininfo", "-id", Window}).Output.find("IsViewable") == std::string::npos;
+  });
+}
 
 void TakeScreenshot(const std::string& Window, const std::filesystem::path& File) {
   const auto Taken = RunCommand({"import", "-frame", "-window", Window, File.string()});

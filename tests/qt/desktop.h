@@ -40,13 +40,14 @@ class TProcess {
   std::optional<int> Status;
 };
 
-// Openbox, drawing frames and taking the close command (Alt+F4), for as long as it lives.
+// Openbox, drawing frames and taking the close command, for as long as it lives.
 class TWindowManager {
  public:
   TWindowManager();
 
+  bool Running() { return !Process->WaitForExit(std::chrono::milliseconds(0)); }
+
  private:
-  std::filesystem::path Config;
   std::optional<TProcess> Process;
 };
 
@@ -58,18 +59,34 @@ struct TFrame {
 // The X window id of a visible top-level window of the process, found by its exact title.
 std::optional<std::string> FindWindow(pid_t Process, const std::string& Title);
 
-// The title of the window that has the keyboard focus, once it is Title; what it is after the
+// The visible top-level windows of the process, with their titles.
+std::string WindowsOf(pid_t Process);
+
+struct TActiveWindow {
+  std::string Window;  // its X window id; empty when no window has the focus
+  std::string Title;
+};
+TActiveWindow ActiveWindow();
+
+// The window that has the keyboard focus, once its title is Title; whichever it is after the
 // timeout otherwise.
-std::string WaitForActiveWindow(const std::string& Title,
-                                std::chrono::milliseconds Timeout = std::chrono::seconds(20));
+TActiveWindow WaitForActiveWindow(const std::string& Title,
+                                  std::chrono::milliseconds Timeout = std::chrono::seconds(20));
 
 TFrame FrameOf(const std::string& Window);
 
 // Clicks at a point of the window's own area.
 void ClickAt(const std::string& Window, int X, int Y);
 
-// Types a key (an X key name: "Return", "Escape", "n", "alt+F4") into the focused window.
+// Types a key (an X key name: "Return", "Escape", "n") on the keyboard: into the focused window.
 void PressKey(const std::string& Key);
 
-// Saves a picture of the window with its frame.
+// True once the window is no longer on the screen, false if it still is after the timeout.
+bool WaitUntilGone(const std::string& Window, std::chrono::milliseconds Timeout);
+
+// The close command for that window, as the window manager has it (_NET_CLOSE_WINDOW): what
+// its close box and Alt+F4 do, to this window whichever has the focus.
+void CloseWindow(const std::string& Window);
+
+// Saves a picture of the window with its frame ("root": the whole screen).
 void TakeScreenshot(const std::string& Window, const std::filesystem::path& File);

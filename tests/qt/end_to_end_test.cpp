@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,14 +47,16 @@ class EndToEndTest : public testing::Test {
 
   void SetUp() override {
     if (!Desktop) GTEST_SKIP() << "No display: run under xvfb-run";
-    char Template[] = "/tmp/korlfix-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(Template), nullptr);
+    std::filesystem::remove_all(Kept);  // from an earlier run
+    std::string Template = std::filesystem::temp_directory_path() / "korlfix-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(Template.data()), nullptr);
     Logs = Template;
     std::filesystem::create_directory(Logs / "runtime");  // mkdtemp's mode: the owner's only
     std::filesystem::permissions(Logs / "runtime", std::filesystem::perms::owner_all);
   }
 
   void TearDown() override {
+    if (HasFailure() && Program) KeepWhatWasSeen();
     Program.reset();
     if (!Logs.empty()) std::filesystem::remove_all(Logs);
   }
@@ -76,24 +79,62 @@ class EndToEndTest : public testing::Test {
     }
     ASSERT_TRUE(Found) << "The window did not show";
     Window = *Found;
-    ASSERT_EQ(WaitForActiveWindow("KORL Fix"), "KORL Fix");
+    Note("the window " + Window + " shows");
+    ASSERT_EQ(WaitForActiveWindow("KORL Fix").Title, "KORL Fix");
   }
 
-  void Click(TPoint Point) { ClickAt(Window, Point.X, Point.Y); }
+  void Click(TPoint Point) {
+    Note("click at " + std::to_string(Point.X) + "," + std::to_string(Point.Y));
+    ClickAt(Window, Point.X, Point.Y);
+  }
 
-  // Expects a box captioned Caption to come up with the focus, and answers it with Key.
-  void ExpectBox(const std::string& Caption, const std::string& Key) {
-    EXPECT_EQ(WaitForActiveWindow(Caption), Caption);
+  // Expects a box captioned Caption to come up with the focus; the box, to answer, if it did.
+  std::optional<std::string> ExpectBox(const std::string& Caption) {
+    const TActiveWindow Active = WaitForActiveWindow(Caption);
+    EXPECT_EQ(Active.Title, Caption);
+    Note("the focus is on " + Active.Window + " \"" + Active.Title + "\"");
+    if (Active.Title != Caption) return std::nullopt;
+    return Active.Window;
+  }
+
+  // A key typed into the box that has the focus, for what it does not do: the box stays.
+  void Type(const std::string& Box, const std::string& Key) {
+    Note("key " + Key + " into " + Box);
     PressKey(Key);
   }
 
-  void ExpectTheWindowActive() { EXPECT_EQ(WaitForActiveWindow("KORL Fix"), "KORL Fix"); }
+  // Answers the box with a key, and waits for it to go. Should the key have been lost (the box
+  // is still there 5 s later), it is typed again, while that same box still has the focus and
+  // only then, so that it can reach no other window.
+  void Answer(const std::string& Box, const std::string& Key) {
+    for (int Try = 0; Try < 4 && ActiveWindow().Window == Box; ++Try) {
+      if (Try > 0) std::cerr << "The box stayed 5 s after " << Key << ": typed again\n";
+      Type(Box, Key);
+      if (WaitUntilGone(Box, 5s)) return;
+    }
+    ADD_FAILURE() << "the box stayed after " << Key << ", or lost the focus";
+  }
+
+  // Expects a box captioned Caption to come up with the focus, and answers it with Key.
+  void ExpectBox(const std::string& Caption, const std::string& Key) {
+    if (const auto Box = ExpectBox(Caption)) Answer(*Box, Key);
+  }
+
+  void ExpectTheWindowActive() { EXPECT_EQ(WaitForActiveWindow("KORL Fix").Title, "KORL Fix"); }
+
+  void Close(const std::string& Target) {
+    Note("close " + Target);
+    CloseWindow(Target);
+  }
 
   // The close command; the program must end at once, quietly, having written nothing more.
   void CloseAndExpectACleanEnd() {
-    ExpectTheWindowActive();  // a key sent while the focus still moves is lost
-    PressKey("alt+F4");
-    EXPECT_EQ(Program->WaitForExit(20s), std::optional<int>(0));
+    Close(Window);
+    const auto Status = Program->WaitForExit(20s);
+    EXPECT_EQ(Status, std::optional<int>(0))
+        << (Status                                  ? ""
+            : FindWindow(Program->Id(), "KORL Fix") ? "the window is still shown"
+                                                    : "the window has gone, the program runs on");
     EXPECT_EQ(ReadWholeFile(Logs / "stdout"), std::vector<unsigned char>{});
     const auto Errors = ReadWholeFile(Logs / "stderr");
     EXPECT_EQ(std::string(Errors.begin(), Errors.end()), "");
@@ -104,7 +145,50 @@ class EndToEndTest : public testing::Test {
     EXPECT_TRUE(Found == Expected) << "the folder holds other files or other bytes";
   }
 
+  // What the test did, with the time since it started, for the record of a failed run.
+  void Note(const std::string& What) {
+    const std::chrono::duration<double> Since = std::chrono::steady_clock::now() - Began;
+    Journal += std::to_string(Since.count()) + " s: " + What + "\n";
+  }
+
+  // The program's output, a picture of the screen and what the desktop looked like, kept in
+  // the build tree when a test fails, while the program still runs if it does.
+  void KeepWhatWasSeen() {
+    std::filesystem::create_directories(Kept);
+    for (const char* Name : {"stdout", "stderr"}) std::filesystem::copy(Logs / Name, Kept / Name);
+    const auto Status = Program->WaitForExit(0ms);
+    const TActiveWindow Active = ActiveWindow();
+    std::ofstream State(Kept / "state.txt");
+    State << Journal << "program: "
+          << (Status ? "ended with status " + std::to_string(*Status) : "still running") << "\n"
+          << "window manager: " << (Desktop->Running() ? "running" : "ended") << "\n"
+          << "its windows:\n"
+          << WindowsOf(Program->Id()) << "active window: " << Active.Window << " \"" << Active.Title
+          << "\"\n";
+    if (!Status) {  // where each of its threads waits
+      const auto Tasks = std::filesystem::path("/proc") / std::to_string(Program->Id()) / "task";
+      std::error_code Gone;
+      for (const auto& Task : std::filesystem::directory_iterator(Tasks, Gone)) {
+        std::ifstream Stat(Task.path() / "stat"), Wchan(Task.path() / "wchan");
+        std::string Line, Waits;
+        std::getline(Stat, Line);
+        std::getline(Wchan, Waits);
+        State << Line << " waits in " << Waits << "\n";
+      }
+    }
+    try {
+      TakeScreenshot("root", Kept / "screen.png");
+    } catch (const std::exception& Error) {
+      State << Error.what() << "\n";
+    }
+    std::cerr << "Kept the program's output and the screen in " << Kept.string() << "\n";
+  }
+
   static std::unique_ptr<TWindowManager> Desktop;
+  const std::chrono::steady_clock::time_point Began = std::chrono::steady_clock::now();
+  std::string Journal;
+  const std::filesystem::path Kept = std::filesystem::path(KORLFIX_FAILED_RUNS) /
+                                     testing::UnitTest::GetInstance()->current_test_info()->name();
   TWorkingFolder Folder;
   std::filesystem::path Logs;
   std::optional<TProcess> Program;
@@ -148,12 +232,13 @@ TEST_F(EndToEndTest, RunsTheThreeRepairs) {
   EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot0.sav"), Slot0.Bytes());
 
   Click(CentralHallSwapButton);  // the row is still selected
-  EXPECT_EQ(WaitForActiveWindow("Swap Rooms"), "Swap Rooms");
-  PressKey("Escape");
-  PressKey("alt+F4");
+  const auto Question = ExpectBox("Swap Rooms");
+  ASSERT_TRUE(Question);
+  Type(*Question, "Escape");
+  Close(*Question);
   ::usleep(300'000);
-  EXPECT_EQ(WaitForActiveWindow("Swap Rooms", 0ms), "Swap Rooms") << "the question went away";
-  PressKey("n");
+  EXPECT_EQ(WaitForActiveWindow("Swap Rooms", 0ms).Title, "Swap Rooms") << "the question went away";
+  Answer(*Question, "n");
   ExpectTheWindowActive();
   EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot0.sav"), Slot0.Bytes());
 
@@ -187,12 +272,11 @@ TEST_F(EndToEndTest, AsksInTheDesktopsLanguageOnAGermanDesktop) {
 
   Click(Row(0));
   Click(CentralHallSwapButton);
-  ASSERT_EQ(WaitForActiveWindow("Swap Rooms"), "Swap Rooms");
-  // The box has the focus: found by that, since a search by its title finds the main window too.
-  std::string Box = RunCommand({"xdotool", "getactivewindow"}).Output;
-  Box.erase(Box.find_last_not_of('\n') + 1);
-  TakeScreenshot(Box, KORLFIX_QUESTION_SCREENSHOT);
-  PressKey("n");
+  // Found by the focus, since a search by its title finds the main window too.
+  const auto Box = ExpectBox("Swap Rooms");
+  ASSERT_TRUE(Box);
+  TakeScreenshot(*Box, KORLFIX_QUESTION_SCREENSHOT);
+  Answer(*Box, "n");
   ExpectTheWindowActive();
   CloseAndExpectACleanEnd();
 }

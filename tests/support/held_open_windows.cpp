@@ -8,6 +8,7 @@
 #include "platform/win32/wide_strings.h"
 #include "platform/win32/windows_api.h"
 #include "tests/support/held_open.h"
+#include "tests/support/start_process_windows.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ THeldOpen::THeldOpen(const std::string& Path, THold How) {
   Startup.hStdInput = ReleaseRead.Get();
   Startup.hStdOutput = ReadyWrite.Get();
   PROCESS_INFORMATION Started{};
-  if (!CreateProcessW(Program.c_str(), CommandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                      nullptr, nullptr, &Startup, &Started)) {
+  if (!StartProgram(Program.c_str(), CommandLine.data(), true, CREATE_NO_WINDOW, nullptr, Startup,
+                    Started)) {
     throw std::runtime_error("Cannot start " + Narrow(Program) + ": " +
                              SystemErrorText(GetLastError()));
   }

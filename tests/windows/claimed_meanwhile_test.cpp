@@ -14,6 +14,7 @@
 #include "platform/win32/windows_api.h"
 #include "slots/save_repairs.h"
 #include "tests/core/repair_fixture.h"
+#include "tests/support/start_process_windows.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ bool RunLinuxCommand(const std::wstring& Command) {
   STARTUPINFOW Startup{};
   Startup.cb = sizeof Startup;
   PROCESS_INFORMATION Process{};
-  if (!CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup,
-                      &Process)) {
+  if (!StartProgram(nullptr, Line.data(), false, 0, nullptr, Startup, Process)) {
     return false;
   }
   CloseHandle(Process.hThread);

@@ -1,9 +1,10 @@
 #include "tests/windows/korlfix_driver.h"
 
 #include <algorithm>
-#include <functional>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/start_process_windows.h"
 
 std::wstring ProgramNextToThisOne(const wchar_t* Name) {
   std::wstring Path(MAX_PATH, L'\0');
@@ -45,15 +46,6 @@ std::vector<HWND> ChildrenOf(HWND Parent) {
   return Children;
 }
 
-bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout) {
-  const auto Deadline = std::chrono::steady_clock::now() + Timeout;
-  while (!Condition()) {
-    if (std::chrono::steady_clock::now() > Deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 std::wstring WithoutMnemonics(std::wstring Text) {
   std::erase(Text, L'&');
   return Text;
@@ -83,13 +75,41 @@ TShownBox ReadBox(HWND Box) {
   return Shown;
 }
 
+HWND FocusOfThreadOf(HWND Window) {
+  GUITHREADINFO Thread{};
+  Thread.cbSize = sizeof Thread;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(Window, nullptr), &Thread) ? Thread.hwndFocus
+                                                                              : nullptr;
+}
+
 }  // namespace
+
+bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout) {
+  const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+  while (!Condition()) {
+    if (std::chrono::steady_clock::now() > Deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+void KeyInto(HWND Window, WORD VirtualKey) {
+  HWND Target = nullptr;
+  const bool Focused = WaitUntil([&] {
+    Target = FocusOfThreadOf(Window);
+    return Target && (Target == Window || IsChild(Window, Target));
+  });
+  if (!Focused) throw std::runtime_error("The focus did not come to the window");
+  const auto Scan = static_cast<LPARAM>(MapVirtualKeyW(VirtualKey, MAPVK_VK_TO_VSC)) << 16;
+  PostMessageW(Target, WM_KEYDOWN, VirtualKey, Scan | 1);
+  PostMessageW(Target, WM_KEYUP, VirtualKey, Scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
+}
 
 std::wstring TextOf(HWND Window) {
   wchar_t Text[1024] = {};
   DWORD_PTR Copied = 0;
-  SendMessageTimeoutW(Window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(Text), SMTO_NORMAL, 5000,
-                      &Copied);
+  SendMessageTimeoutW(Window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(Text), SMTO_NORMAL,
+                      static_cast<UINT>(Patience.count()), &Copied);
   return std::wstring(Text, std::min<DWORD_PTR>(Copied, 1023));
 }
 
@@ -112,7 +132,7 @@ void TShownBox::Press(const std::wstring& Button) const {
 }
 
 void TShownBox::WaitGone() const {
-  if (!WaitUntil([this] { return !IsWindow(Window); }, 5s)) {
+  if (!WaitUntil([this] { return !IsWindow(Window); })) {
     throw std::runtime_error("The box stayed after it was answered");
   }
 }
@@ -125,18 +145,16 @@ TKorlFix::TKorlFix(const std::filesystem::path& Folder) {
   std::wstring CommandLine = L"\"" + Program + L"\"";
   STARTUPINFOW Startup{};
   Startup.cb = sizeof Startup;
-  if (!CreateProcessW(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      Folder.c_str(), &Startup, &Process)) {
+  if (!StartProgram(Program.c_str(), CommandLine.data(), false, 0, Folder.c_str(), Startup,
+                    Process)) {
     throw std::runtime_error("Cannot start KorlFix.exe");
   }
-  WaitForInputIdle(Process.hProcess, 15000);
-  WaitUntil(
-      [this] {
-        const auto Found = WindowsOf(Process.dwProcessId, L"TForm1");
-        Main = Found.empty() ? nullptr : Found.front();
-        return Main != nullptr;
-      },
-      15s);
+  WaitForInputIdle(Process.hProcess, static_cast<DWORD>(Patience.count()));
+  WaitUntil([this] {
+    const auto Found = WindowsOf(Process.dwProcessId, L"TForm1");
+    Main = Found.empty() ? nullptr : Found.front();
+    return Main != nullptr;
+  });
   if (!Main) {
     TerminateProcess(Process.hProcess, 1);
     throw std::runtime_error("KorlFix.exe showed no window");
@@ -146,7 +164,7 @@ TKorlFix::TKorlFix(const std::filesystem::path& Folder) {
 TKorlFix::~TKorlFix() {
   if (!WaitForExit(0ms)) {
     PostMessageW(Main, WM_CLOSE, 0, 0);
-    if (!WaitForExit(5s)) TerminateProcess(Process.hProcess, 1);
+    if (!WaitForExit()) TerminateProcess(Process.hProcess, 1);
   }
   WaitForSingleObject(Process.hProcess, 5000);
   CloseHandle(Process.hThread);
@@ -188,7 +206,8 @@ void TKorlFix::Select(int Index) const {
 
 bool TKorlFix::PressExpectingNothing(HWND Control) const {
   DWORD_PTR Result = 0;
-  return SendMessageTimeoutW(Control, BM_CLICK, 0, 0, SMTO_NORMAL, 3000, &Result) != 0 &&
+  return SendMessageTimeoutW(Control, BM_CLICK, 0, 0, SMTO_NORMAL,
+                             static_cast<UINT>(Patience.count()), &Result) != 0 &&
          !AnyBoxShown();
 }
 
@@ -197,18 +216,7 @@ std::optional<TShownBox> TKorlFix::PressExpectingBox(HWND Control) const {
   return WaitForBox();
 }
 
-void TKorlFix::Key(WORD VirtualKey) const {
-  const HWND Target = Focus();
-  const auto Scan = static_cast<LPARAM>(MapVirtualKeyW(VirtualKey, MAPVK_VK_TO_VSC)) << 16;
-  PostMessageW(Target, WM_KEYDOWN, VirtualKey, Scan | 1);
-  PostMessageW(Target, WM_KEYUP, VirtualKey, Scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
-}
-
-HWND TKorlFix::Focus() const {
-  GUITHREADINFO Thread{};
-  Thread.cbSize = sizeof Thread;
-  return GetGUIThreadInfo(Process.dwThreadId, &Thread) ? Thread.hwndFocus : nullptr;
-}
+HWND TKorlFix::Focus() const { return FocusOfThreadOf(Main); }
 
 std::optional<TShownBox> TKorlFix::WaitForBox(std::chrono::milliseconds Timeout) const {
   HWND Box = nullptr;
@@ -225,7 +233,8 @@ std::optional<TShownBox> TKorlFix::WaitForBox(std::chrono::milliseconds Timeout)
 
 void TKorlFix::Settle() const {
   DWORD_PTR Result = 0;
-  SendMessageTimeoutW(Main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &Result);
+  SendMessageTimeoutW(Main, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(Patience.count()),
+                      &Result);
 }
 
 bool TKorlFix::AnyBoxShown() const { return !WindowsOf(Process.dwProcessId, L"#32770").empty(); }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,18 @@
 #include "platform/win32/windows_api.h"
 
 using namespace std::chrono_literals;
+
+// How long the program may take to show what a step of a test brings about, on a busy machine.
+inline constexpr std::chrono::milliseconds Patience = 20s;
+
+// True once the condition holds, false if it still does not after the timeout.
+bool WaitUntil(const std::function<bool()>& Condition,
+               std::chrono::milliseconds Timeout = Patience);
+
+// A key pressed and released on the control of Window (a top-level window) that has the
+// keyboard focus, once the focus is there: posted to that control, so that it reaches no other
+// window whatever has the focus meanwhile.
+void KeyInto(HWND Window, WORD VirtualKey);
 
 // The full path of a program file in the folder of this test program.
 std::wstring ProgramNextToThisOne(const wchar_t* Name);
@@ -26,6 +39,7 @@ struct TShownBox {
 
   // Presses the button with this text ("OK", "Yes", "No") and waits for the box to go.
   void Press(const std::wstring& Button) const;
+  void Key(WORD VirtualKey) const { KeyInto(Window, VirtualKey); }
   // Waits for the box to go, however it was answered.
   void WaitGone() const;
 };
@@ -53,18 +67,18 @@ class TKorlFix {
   // Presses a button and waits for the box that the click brings up.
   std::optional<TShownBox> PressExpectingBox(HWND Control) const;
 
-  // A key pressed and released on whatever has the keyboard focus in the program.
-  void Key(WORD VirtualKey) const;
+  // A key on the control of the program's window that has the focus.
+  void Key(WORD VirtualKey) const { KeyInto(Main, VirtualKey); }
   HWND Focus() const;
 
-  std::optional<TShownBox> WaitForBox(std::chrono::milliseconds Timeout = 5s) const;
+  std::optional<TShownBox> WaitForBox(std::chrono::milliseconds Timeout = Patience) const;
   // Returns once the program is back in its own message loop: after the last box of a click
   // has gone, the click is over and the slot file closed.
   void Settle() const;
   bool AnyBoxShown() const;
 
   // Waits for the program to end; its exit code, or nothing if it is still running.
-  std::optional<DWORD> WaitForExit(std::chrono::milliseconds Timeout = 5s) const;
+  std::optional<DWORD> WaitForExit(std::chrono::milliseconds Timeout = Patience) const;
 
  private:
   PROCESS_INFORMATION Process{};

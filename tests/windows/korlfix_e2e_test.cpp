@@ -218,14 +218,13 @@ TEST_F(KorlFixTest, TabSpaceAndEnterWorkAsInADialog) {
   Write("slot4.sav", SurveillanceRoomSave());
   TKorlFix Fix(Folder.Path());
   const auto FocusBecomes = [&](HWND Expected) {
-    for (int i = 0; i < 200 && Fix.Focus() != Expected; ++i) Sleep(10);
-    return Fix.Focus() == Expected;
+    return WaitUntil([&] { return Fix.Focus() == Expected; });
   };
   ASSERT_TRUE(FocusBecomes(Fix.Button(L"Central Hall Fix")));
   Fix.Key(VK_TAB);
   ASSERT_TRUE(FocusBecomes(Fix.List()));
   Fix.Key(VK_HOME);  // selects the first slot
-  for (int i = 0; i < 200 && Fix.Selected() != 0; ++i) Sleep(10);
+  WaitUntil([&] { return Fix.Selected() == 0; });
   EXPECT_EQ(Fix.Selected(), 0);
   Fix.Key(VK_TAB);
   ASSERT_TRUE(FocusBecomes(Fix.Button(L"Double H Fix")));
@@ -235,12 +234,14 @@ TEST_F(KorlFixTest, TabSpaceAndEnterWorkAsInADialog) {
   Fix.Key(VK_SPACE);  // presses the focused button
   auto Shown = Fix.WaitForBox();
   ExpectBox(Fix, Shown, Question(L"Save game is in Central Hall, place in Surveillance Room?"));
-  Fix.Key(VK_RETURN);  // Yes is the default
-  if (Shown) Shown->WaitGone();
+  ASSERT_TRUE(Shown);
+  Shown->Key(VK_RETURN);  // Yes is the default
+  Shown->WaitGone();
   Shown = Fix.WaitForBox();
   ExpectBox(Fix, Shown, Message(L"Player moved"));
-  Fix.Key(VK_RETURN);
-  if (Shown) Shown->WaitGone();
+  ASSERT_TRUE(Shown);
+  Shown->Key(VK_RETURN);
+  Shown->WaitGone();
   Fix.Settle();
   EXPECT_FALSE(Fix.AnyBoxShown());
   EXPECT_EQ(Bytes("slot0.sav"), SurveillanceRoomSave().Bytes());
