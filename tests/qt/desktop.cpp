@@ -35,16 +35,6 @@ std::string ValueAfter(const std::string& Text, const std::string& Key) {
   return Text.substr(Start, Text.find('\n', Start) - Start);
 }
 
-template <class TCheck>
-bool PollUntil(std::chrono::milliseconds Timeout, TCheck Check) {
-  const auto Deadline = std::chrono::steady_clock::now() + Timeout;
-  while (!Check()) {
-    if (std::chrono::steady_clock::now() > Deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
 std::string Trimmed(std::string Text) {
   while (!Text.empty() && (Text.back() == '\n' || Text.back() == ' ')) Text.pop_back();
   return Text;
@@ -152,7 +142,7 @@ TWindowManager::TWindowManager() {
 }
 
 std::optional<std::string> FindWindow(pid_t Process, const std::string& Title) {
-  const auto Found = RunCommand({"xdotool", "search", "--onlyvisible", "--pid",
+  const auto Found = RunCommand({"xdotool", "search", "--all", "--onlyvisible", "--pid",
                                  std::to_string(Process), "--name", "^" + Title + "$"});
   std::istringstream Ids(Found.Output);
   std::string First;
@@ -161,9 +151,9 @@ std::optional<std::string> FindWindow(pid_t Process, const std::string& Title) {
 }
 
 std::string WindowsOf(pid_t Process) {
-  std::istringstream Ids(
-      RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(Process), "."})
-          .Output);
+  std::istringstream Ids(RunCommand({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                     std::to_string(Process), "."})
+                             .Output);
   std::string Listed;
   for (std::string Id; Ids >> Id;) {
     Listed += Id + " \"" + Trimmed(RunCommand({"xdotool", "getwindowname", Id}).Output) + "\"\n";
@@ -195,6 +185,10 @@ TFrame FrameOf(const std::string& Window) {
   return {std::stoi(ValueAfter(Info, "Absolute upper-left X:")) - Left,
           std::stoi(ValueAfter(Info, "Absolute upper-left Y:")) - Top,
           std::stoi(ValueAfter(Info, "Width:")), std::stoi(ValueAfter(Info, "Height:"))};
+}
+
+void Activate(const std::string& Window) {
+  RunCommand({"xdotool", "windowactivate", "--sync", Window});
 }
 
 void ClickAt(const std::string& Window, int X, int Y) {

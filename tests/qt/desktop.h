@@ -9,7 +9,19 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+// True once Check is, false if it still is not after the timeout; asked every 50 ms.
+template <class TCheck>
+bool PollUntil(std::chrono::milliseconds Timeout, TCheck Check) {
+  const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+  while (!Check()) {
+    if (std::chrono::steady_clock::now() > Deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
 
 struct TCommandResult {
   int Status;  // the exit status, or -1 when the command did not exit normally
@@ -74,6 +86,9 @@ TActiveWindow WaitForActiveWindow(const std::string& Title,
                                   std::chrono::milliseconds Timeout = std::chrono::seconds(20));
 
 TFrame FrameOf(const std::string& Window);
+
+// Asks the window manager to give the window the focus, as a click on its task-list entry does.
+void Activate(const std::string& Window);
 
 // Clicks at a point of the window's own area.
 void ClickAt(const std::string& Window, int X, int Y);

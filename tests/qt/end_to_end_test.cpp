@@ -281,6 +281,43 @@ TEST_F(EndToEndTest, AsksInTheDesktopsLanguageOnAGermanDesktop) {
   CloseAndExpectACleanEnd();
 }
 
+// Two copies of the program on one save: the second is refused while the first asks, and the
+// first's Yes then moves the player, as on Windows, where the second copy's open is refused.
+TEST_F(EndToEndTest, ASecondCopyIsRefusedWhileTheFirstAsksAndTheFirstsYesThenMovesThePlayer) {
+  Write("slot0.sav", CentralHallSave());
+  Start();
+  Click(Row(0));
+  Click(CentralHallSwapButton);
+  const auto Question = ExpectBox("Swap Rooms");
+  ASSERT_TRUE(Question);
+
+  {
+    TProcess Second({ProgramUnderTest()}, Logs / "second-stdout", Logs / "second-stderr",
+                    {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + (Logs / "runtime").string()});
+    std::optional<std::string> Found;
+    ASSERT_TRUE(PollUntil(20s, [&] {
+      return (Found = FindWindow(Second.Id(), "KORL Fix")).has_value();
+    })) << "the second copy's window did not show";
+    Note("the second copy's window " + *Found + " shows");
+    ASSERT_TRUE(PollUntil(20s, [&] { return ActiveWindow().Window == *Found; }));
+    ClickAt(*Found, Row(0).X, Row(0).Y);
+    ClickAt(*Found, CentralHallFixButton.X, CentralHallFixButton.Y);
+    const auto Refusal = ExpectBox("korlfix");  // the open error: the file is in use
+    ASSERT_TRUE(Refusal);
+    EXPECT_EQ(FindWindow(Second.Id(), "korlfix"), Refusal) << "not the second copy's box";
+    Answer(*Refusal, "Return");
+    EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot0.sav"), Expected["slot0.sav"]);
+    Close(*Found);
+    EXPECT_EQ(Second.WaitForExit(20s), std::optional<int>(0));
+  }
+
+  Activate(*Question);
+  ExpectBox("Swap Rooms", "Return");  // Yes, the default button
+  ExpectBox("korlfix", "Return");     // "Player moved"
+  Expected["slot0.sav"] = SurveillanceRoomSave().Bytes();
+  CloseAndExpectACleanEnd();
+}
+
 TEST_F(EndToEndTest, ShowsErrorsInABoxAndGoesOn) {
   Write("slot3.sav", SurveillanceRoomSave());
   TSaveImage TooShort;
