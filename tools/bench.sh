@@ -16,10 +16,11 @@ pairs=${1:-30}
 
 tools/install-deps.sh build window windows bench
 # A display of our own with a white root: a window that is mapped but not painted yet shows
-# white, so the probe's dark pixels are the window's own text.
+# white, so the probe's dark pixels are the window's own text. It does not start over when its
+# last client goes (-noreset), which would refuse the next program meanwhile.
 if [ -z "${KORLFIX_BENCH_DISPLAY:-}" ]; then
-  exec env KORLFIX_BENCH_DISPLAY=1 xvfb-run -a -s "-wr -screen 0 1920x1080x24 -nolisten tcp" \
-    bash "$0" "$@"
+  exec env KORLFIX_BENCH_DISPLAY=1 \
+    xvfb-run -a -s "-noreset -wr -screen 0 1920x1080x24 -nolisten tcp" bash "$0" "$@"
 fi
 jobs=$(nproc)
 cmake --preset default >/dev/null

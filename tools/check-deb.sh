@@ -92,5 +92,5 @@ echo "package: the desktop entry starts korlfix in the slot file's folder"
 # The packaged program, end to end, and where no desktop can be reached.
 export KORLFIX_PROGRAM="$root/usr/bin/korlfix"
 build/default/tests/qt/korl_qt_display_tests --gtest_brief=1
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -nolisten tcp" \
   build/default/tests/qt/korl_qt_end_to_end_tests --gtest_brief=1

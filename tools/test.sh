@@ -19,8 +19,9 @@ echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 echo "format: every source file as .clang-format has it"
 
-# A private X server for the window tests: 1920x1080, as the tests place windows on it.
-with_display() { xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"; }
+# A private X server for the window tests: 1920x1080, as the tests place windows on it; one
+# that does not start over when its last client goes, refusing clients meanwhile.
+with_display() { xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -nolisten tcp" "$@"; }
 
 jobs=$(nproc)
 run_preset() {  # PRESET [CTEST_ARGUMENT...]
