@@ -13,9 +13,7 @@ rm -rf "$deb" && mkdir -p "$deb/src"
 
 # dpkg-buildpackage writes the package beside the source tree: build a copy of the checkout's
 # files (as they are, committed or not) so that everything lands in build/deb.
-git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-  tar --null -T - -cf - | tar -xf - -C "$deb/src"
+tools/copy-checkout.sh "$deb/src"
 (cd "$deb/src" && dpkg-buildpackage -b -us -uc -j"$(nproc)" >"$deb/build.log" 2>&1) ||
   { tail -40 "$deb/build.log" >&2; echo "package: dpkg-buildpackage failed ($deb/build.log)" >&2; exit 1; }
 package=$(echo "$deb"/korlfix_*_amd64.deb)

@@ -20,9 +20,7 @@ tree=$again/korlfix-again
 rm -rf "$again" && mkdir -p "$tree"
 
 # The checkout's files as they are, committed or not, as the first builds had them.
-git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-  tar --null -T - -cf - | tar -xf - -C "$tree"
+tools/copy-checkout.sh "$tree"
 find "$tree" -exec touch {} +
 (umask 002 && TZ=XST-14 tools/build-release.sh "$tree")
 

@@ -33,6 +33,18 @@ class EditSectionTest : public RepairTest {
  protected:
   ~EditSectionTest() override { SyscallFaults::Reset(); }
   std::string Path() const { return Folder.FullPath("slot0.sav"); }
+
+  // Runs Repair, which must refuse to write because another program changed the file.
+  void ExpectRefusedAsChanged(void (*Repair)(const std::string&)) {
+    try {
+      Repair("slot0.sav");
+      ADD_FAILURE() << "no error";
+    } catch (const EFileChangedError& Error) {
+      EXPECT_EQ(Error.Message, "The file \"" + Path() +
+                                   "\" was changed by another program during the repair. "
+                                   "Nothing was written to it");
+    }
+  }
 };
 
 TEST_F(EditSectionTest, CentralHallFixRefusesAFileEmptiedBetweenItsReadsAndItsWrites) {
@@ -40,14 +52,7 @@ TEST_F(EditSectionTest, CentralHallFixRefusesAFileEmptiedBetweenItsReadsAndItsWr
   SyscallFaults::Reset();
   SyscallFaults::After(
       1, [&] { InChildProcess([&] { return std::to_string(::truncate(Path().c_str(), 0)); }); });
-  try {
-    CentralHallFix("slot0.sav");
-    ADD_FAILURE() << "no error";
-  } catch (const EFileChangedError& Error) {
-    EXPECT_EQ(Error.Message, "The file \"" + Path() +
-                                 "\" was changed by another program during the repair. Nothing "
-                                 "was written to it");
-  }
+  ExpectRefusedAsChanged(CentralHallFix);
   EXPECT_EQ(std::filesystem::file_size("slot0.sav"), 0u);  // never grown
   EXPECT_EQ(Boxes->Boxes, std::vector<TRecordedBox>{});
 }
@@ -125,14 +130,7 @@ TEST_P(UnseenByTheTimesTest, TheSwapWritesNothing) {
       return std::to_string(Written);
     });
   };
-  try {
-    CentralHallSwap("slot0.sav");
-    ADD_FAILURE() << "no error";
-  } catch (const EFileChangedError& Error) {
-    EXPECT_EQ(Error.Message, "The file \"" + Path() +
-                                 "\" was changed by another program during the repair. Nothing "
-                                 "was written to it");
-  }
+  ExpectRefusedAsChanged(CentralHallSwap);
   EXPECT_EQ(Bytes("slot0.sav"), Expected);
 }
 

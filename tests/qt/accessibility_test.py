@@ -51,10 +51,13 @@ class ScreenReaderTest(unittest.TestCase):
                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         poll(lambda: b"window id" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout)
+        runtime = os.path.join(cls.folder, "runtime")  # Qt's, kept in the test's folder
+        os.mkdir(runtime, 0o700)
         with open(os.path.join(cls.folder, "korlfix.log"), "w") as log:
             cls.program = subprocess.Popen(
                 [PROGRAM], cwd=saves, stdout=log, stderr=log,
-                env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+                env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                         XDG_RUNTIME_DIR=runtime))
         cls.app = poll(lambda: application(cls.program.pid))
 
     @classmethod

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/application.h"
@@ -125,7 +126,14 @@ TAnswer ExpectUndismissableThenPress(std::string Text) {
   };
 }
 
-WindowTest::WindowTest() { UseScreen(1920, 1080); }
+WindowTest::WindowTest() {
+  // Qt's runtime folder in the test's own folder, which goes with it, rather than in TMPDIR.
+  const auto Runtime = Folder.Path() / "runtime";
+  std::filesystem::create_directory(Runtime);
+  std::filesystem::permissions(Runtime, std::filesystem::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
+  UseScreen(1920, 1080);
+}
 
 WindowTest::~WindowTest() { Application.UseWidgetSet(nullptr); }
 
