@@ -38,8 +38,17 @@ fi
 out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
-status=0
-wine "$@" >"$out" 2>"$err" || status=$?
+# Now and then on a busy machine Wine fails to start a program at all: it ends at once with
+# nothing written. Every program run here writes something when it runs (a test program names
+# its tests), so such an end is tried again, up to 3 times, and each try is told on the error
+# output; a program that fails by itself fails every try.
+for try in 1 2 3; do
+  status=0
+  wine "$@" >"$out" 2>"$err" || status=$?
+  if [ "$status" -eq 0 ] || [ -s "$out" ] || [ -s "$err" ]; then break; fi
+  echo "wine-run: $1 ended with status $status before writing anything (try $try of 3)" >&2
+  [ "$try" -eq 3 ] || sleep 1
+done
 cat "$out"
 cat "$err" >&2
 exit "$status"
