@@ -38,15 +38,18 @@ fi
 out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
-# Now and then on a busy machine Wine fails to start a program at all: it ends at once with
-# nothing written. Every program run here writes something when it runs (a test program names
-# its tests), so such an end is tried again, up to 3 times, and each try is told on the error
-# output; a program that fails by itself fails every try.
+# Debian's wineserver runs with -p0: it ends the moment its last process does, and a program
+# whose start falls in that moment is turned away before it runs, with status 1 and either
+# nothing written or only Wine's "wine client error: ... Connection reset by peer". Such a
+# start is tried again, up to 3 times, and each try is told on the error output. Every
+# program run here writes something once it runs (a test program names its tests), so a
+# program that fails by itself fails every try.
+turned_away() { [ "$status" -ne 0 ] && [ ! -s "$out" ] && ! grep -qv '^wine client error:' "$err"; }
 for try in 1 2 3; do
   status=0
   wine "$@" >"$out" 2>"$err" || status=$?
-  if [ "$status" -eq 0 ] || [ -s "$out" ] || [ -s "$err" ]; then break; fi
-  echo "wine-run: $1 ended with status $status before writing anything (try $try of 3)" >&2
+  turned_away || break
+  echo "wine-run: Wine turned $1 away before it ran (status $status$(sed 's/^/; /' "$err" | tr -d '\n')), try $try of 3" >&2
   [ "$try" -eq 3 ] || sleep 1
 done
 cat "$out"
