@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the given prefix, making the prefix on first use.
 # Usage: cmake/wine-run.sh PREFIX [PROGRAM [ARG...]]   (without a program: only makes it)
+#        cmake/wine-run.sh PREFIX --start-session KEEPER [ARG...]
+#        cmake/wine-run.sh PREFIX --end-session
+# A session is Wine's server, system processes and desktop kept up by KEEPER, an idle program
+# (tools/wine_session.cpp) that writes "ready" once it runs; the programs run meanwhile share
+# them. --start-session returns once the keeper is ready; --end-session ends them all.
 set -euo pipefail
 prefix=$1
 shift
@@ -31,6 +36,33 @@ if [ ! -e "$prefix/.made" ]; then
   ) 9>"$prefix.lock"
 fi
 [ $# -gt 0 ] || exit 0
+
+case "$1" in
+  --start-session)
+    shift
+    # A session left by a run that was stopped, or a server still ending, goes first: its
+    # desktop may be a window of another display.
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    ready=$prefix.session
+    rm -f "$ready"
+    # In a session of its own and with none of our files open, so that whoever started this
+    # script (CTest) neither waits for the keeper nor ends it with this script.
+    setsid wine "$@" >"$ready" 2>/dev/null </dev/null &
+    for _ in $(seq 600); do
+      grep -qx ready "$ready" 2>/dev/null && exit 0
+      sleep 0.1
+    done
+    echo "wine-run: the Wine session did not start within 60 s" >&2
+    exit 1
+    ;;
+  --end-session)
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    rm -f "$prefix.session"
+    exit 0
+    ;;
+esac
 
 # Wine's own background processes (the server, the desktop) inherit the program's output
 # and outlive it by seconds; whoever reads that output (CTest) would wait for them. So the

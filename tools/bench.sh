@@ -28,7 +28,7 @@ cmake --build --preset default -j "$jobs" --target korlfix korl-baseline-window 
   korl-raw-window korl-startup-probe korl-click-probe korl-repair-once korl-demo-saves >/dev/null
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" \
-  --target KorlFix korl-bench-win32-manifest korl-bench-win32-plain korl-bench-wine-session >/dev/null
+  --target KorlFix korl-bench-win32-manifest korl-bench-win32-plain korl-wine-session >/dev/null
 here=$PWD
 bin=$PWD/build/default
 win=$PWD/build/windows/bin
@@ -94,7 +94,7 @@ start_wine() {
   wine_running=1
   # Wine's system processes would otherwise stop after every program and start again with
   # the next, which costs more, and more unevenly, than the program itself.
-  wine "$win/korl-bench-wine-session.exe" >/dev/null 2>&1 &
+  wine "$win/korl-wine-session.exe" >/dev/null 2>&1 &
   session=$!
   sleep 1
 }
