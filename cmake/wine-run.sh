@@ -49,11 +49,13 @@ case "$1" in
     # In a session of its own and with none of our files open, so that whoever started this
     # script (CTest) neither waits for the keeper nor ends it with this script.
     setsid wine "$@" >"$ready" 2>/dev/null </dev/null &
+    keeper=$!
     for _ in $(seq 600); do
       grep -qx ready "$ready" 2>/dev/null && exit 0
+      kill -0 "$keeper" 2>/dev/null || break  # it ended without being ready
       sleep 0.1
     done
-    echo "wine-run: the Wine session did not start within 60 s" >&2
+    echo "wine-run: the Wine session did not start" >&2
     exit 1
     ;;
   --end-session)
