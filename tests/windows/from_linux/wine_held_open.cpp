@@ -20,25 +20,6 @@ void MakePrefix() {
 
 TWineHeldOpen::TWineHeldOpen(const std::string& Name) {
   MakePrefix();
-  // Wine's server ends the moment its last process does (Debian runs it with -p0), and a
-  // holder whose start falls in that moment never runs: it writes nothing. That start is tried
-  // again; a holder that ran and could not open the file is an answer, not a failed start.
-  for (int Try = 0; Try < 3; ++Try) {
-    if (Try > 0) ::sleep(1);
-    switch (Start(Name)) {
-      case 'y':
-        return;
-      case 'n':
-        LetGo();
-        throw std::runtime_error("The Windows holder could not open " + Name);
-      default:
-        LetGo();
-    }
-  }
-  throw std::runtime_error("Wine did not start the Windows holder for " + Name);
-}
-
-char TWineHeldOpen::Start(const std::string& Name) {
   int Ready[2], Released[2];
   if (::pipe2(Ready, O_CLOEXEC) != 0 || ::pipe2(Released, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
@@ -59,10 +40,13 @@ char TWineHeldOpen::Start(const std::string& Name) {
   ::close(Ready[1]);
   ::close(Released[0]);
   Release = Released[1];
-  char Status = 0;
-  if (::read(Ready[0], &Status, 1) != 1) Status = 0;
+  char Status = 'n';
+  const bool Got = ::read(Ready[0], &Status, 1) == 1;
   ::close(Ready[0]);
-  return Status;
+  if (!Got || Status != 'y') {
+    LetGo();
+    throw std::runtime_error("The Windows holder could not open " + Name);
+  }
 }
 
 TWineHeldOpen::~TWineHeldOpen() { LetGo(); }

@@ -13,7 +13,6 @@ class TWineHeldOpen {
   TWineHeldOpen& operator=(const TWineHeldOpen&) = delete;
 
  private:
-  char Start(const std::string& Name);  // 'y' holding, 'n' refused, 0 never ran
   void LetGo();
   pid_t Process = -1;
   int Release = -1;  // closing it tells the holder to let go
