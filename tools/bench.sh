@@ -38,7 +38,7 @@ report() { python3 "$here/bench/report.py" "$@"; }
 # the build folder (where a repair's fsync really goes to the disk, unlike a tmpfs), and the
 # folder goes at the end.
 work=$(mktemp -d "$PWD/build/bench.XXXXXX")
-openbox='' wine_running='' session=''
+openbox='' wine_running=''
 stop_openbox() {
   if [ -n "$openbox" ]; then
     kill "$openbox" 2>/dev/null || true
@@ -49,9 +49,7 @@ stop_openbox() {
 cleanup() {
   stop_openbox
   if [ -n "$wine_running" ]; then
-    wineserver -k 2>/dev/null || true
-    wait "$session" 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
+    "$here/cmake/wine-run.sh" "$WINEPREFIX" --end-session
     rm -f "$WINEPREFIX/wineserver"
   fi
   rm -rf "$work"
@@ -90,13 +88,10 @@ start_wine() {
     wineserver -w
     touch "$WINEPREFIX/.made"
   fi
-  wineserver -p
   wine_running=1
   # Wine's system processes would otherwise stop after every program and start again with
   # the next, which costs more, and more unevenly, than the program itself.
-  wine "$win/korl-wine-session.exe" >/dev/null 2>&1 &
-  session=$!
-  sleep 1
+  "$here/cmake/wine-run.sh" "$WINEPREFIX" --start-session "$win/korl-wine-session.exe"
 }
 
 "$bin/tools/korl-demo-saves" "$work/saves" >/dev/null
