@@ -94,7 +94,7 @@ TProcess::~TProcess() {
 }
 
 std::optional<int> TProcess::WaitForExit(std::chrono::milliseconds Timeout) {
-  PollUntil(Timeout, [&] {
+  WaitUntil(Timeout, [&] {
     int WaitStatus;
     if (!Status && ::waitpid(Pid, &WaitStatus, WNOHANG) == Pid) Status = ExitStatus(WaitStatus);
     return Status.has_value();
@@ -121,7 +121,7 @@ TWindowManager::TWindowManager() {
   std::ofstream(Config) << Rc;
   Process.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--config-file", Config},
                   Messages, Errors);
-  const bool Running = PollUntil(20s, [] {
+  const bool Running = WaitUntil(20s, [] {
     return RunCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).Output.find("window id") !=
            std::string::npos;
   });
@@ -169,7 +169,7 @@ TActiveWindow ActiveWindow() {
 
 TActiveWindow WaitForActiveWindow(const std::string& Title, std::chrono::milliseconds Timeout) {
   TActiveWindow Active;
-  PollUntil(Timeout, [&] {
+  WaitUntil(Timeout, [&] {
     Active = ActiveWindow();
     return Active.Title == Title;
   });
@@ -199,7 +199,7 @@ void ClickAt(const std::string& Window, int X, int Y) {
 void PressKey(const std::string& Key) { RunCommand({"xdotool", "key", "--clearmodifiers", Key}); }
 
 bool WaitUntilGone(const std::string& Window, std::chrono::milliseconds Timeout) {
-  return PollUntil(Timeout, [&] {
+  return WaitUntil(Timeout, [&] {
     return RunCommand({"xwininfo", "-id", Window}).Output.find("IsViewable") == std::string::npos;
   });
 }

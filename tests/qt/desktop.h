@@ -9,19 +9,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-// True once Check is, false if it still is not after the timeout; asked every 50 ms.
-template <class TCheck>
-bool PollUntil(std::chrono::milliseconds Timeout, TCheck Check) {
-  const auto Deadline = std::chrono::steady_clock::now() + Timeout;
-  while (!Check()) {
-    if (std::chrono::steady_clock::now() > Deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+#include "tests/support/wait_until.h"
 
 struct TCommandResult {
   int Status;  // the exit status, or -1 when the command did not exit normally

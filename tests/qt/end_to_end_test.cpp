@@ -295,11 +295,11 @@ TEST_F(EndToEndTest, ASecondCopyIsRefusedWhileTheFirstAsksAndTheFirstsYesThenMov
     TProcess Second({ProgramUnderTest()}, Logs / "second-stdout", Logs / "second-stderr",
                     {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + (Logs / "runtime").string()});
     std::optional<std::string> Found;
-    ASSERT_TRUE(PollUntil(20s, [&] {
+    ASSERT_TRUE(WaitUntil(20s, [&] {
       return (Found = FindWindow(Second.Id(), "KORL Fix")).has_value();
     })) << "the second copy's window did not show";
     Note("the second copy's window " + *Found + " shows");
-    ASSERT_TRUE(PollUntil(20s, [&] { return ActiveWindow().Window == *Found; }));
+    ASSERT_TRUE(WaitUntil(20s, [&] { return ActiveWindow().Window == *Found; }));
     ClickAt(*Found, Row(0).X, Row(0).Y);
     ClickAt(*Found, CentralHallFixButton.X, CentralHallFixButton.Y);
     const auto Refusal = ExpectBox("korlfix");  // the open error: the file is in use

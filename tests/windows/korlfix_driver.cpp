@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/support/start_process_windows.h"
 
@@ -84,18 +83,9 @@ HWND FocusOfThreadOf(HWND Window) {
 
 }  // namespace
 
-bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout) {
-  const auto Deadline = std::chrono::steady_clock::now() + Timeout;
-  while (!Condition()) {
-    if (std::chrono::steady_clock::now() > Deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 void KeyInto(HWND Window, WORD VirtualKey) {
   HWND Target = nullptr;
-  const bool Focused = WaitUntil([&] {
+  const bool Focused = WaitUntil(Patience, [&] {
     Target = FocusOfThreadOf(Window);
     return Target && (Target == Window || IsChild(Window, Target));
   });
@@ -132,7 +122,7 @@ void TShownBox::Press(const std::wstring& Button) const {
 }
 
 void TShownBox::WaitGone() const {
-  if (!WaitUntil([this] { return !IsWindow(Window); })) {
+  if (!WaitUntil(Patience, [this] { return !IsWindow(Window); })) {
     throw std::runtime_error("The box stayed after it was answered");
   }
 }
@@ -150,7 +140,7 @@ TKorlFix::TKorlFix(const std::filesystem::path& Folder) {
     throw std::runtime_error("Cannot start KorlFix.exe");
   }
   WaitForInputIdle(Process.hProcess, static_cast<DWORD>(Patience.count()));
-  WaitUntil([this] {
+  WaitUntil(Patience, [this] {
     const auto Found = WindowsOf(Process.dwProcessId, L"TForm1");
     Main = Found.empty() ? nullptr : Found.front();
     return Main != nullptr;
@@ -220,13 +210,11 @@ HWND TKorlFix::Focus() const { return FocusOfThreadOf(Main); }
 
 std::optional<TShownBox> TKorlFix::WaitForBox(std::chrono::milliseconds Timeout) const {
   HWND Box = nullptr;
-  WaitUntil(
-      [&] {
-        const auto Found = WindowsOf(Process.dwProcessId, L"#32770");
-        Box = Found.empty() ? nullptr : Found.front();
-        return Box != nullptr;
-      },
-      Timeout);
+  WaitUntil(Timeout, [&] {
+    const auto Found = WindowsOf(Process.dwProcessId, L"#32770");
+    Box = Found.empty() ? nullptr : Found.front();
+    return Box != nullptr;
+  });
   if (!Box) return std::nullopt;
   return ReadBox(Box);
 }

@@ -4,21 +4,17 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/win32/windows_api.h"
+#include "tests/support/wait_until.h"
 
 using namespace std::chrono_literals;
 
 // How long the program may take to show what a step of a test brings about, on a busy machine.
 inline constexpr std::chrono::milliseconds Patience = 20s;
-
-// True once the condition holds, false if it still does not after the timeout.
-bool WaitUntil(const std::function<bool()>& Condition,
-               std::chrono::milliseconds Timeout = Patience);
 
 // A key pressed and released on the control of Window (a top-level window) that has the
 // keyboard focus, once the focus is there: posted to that control, so that it reaches no other

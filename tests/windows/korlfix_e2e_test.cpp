@@ -218,13 +218,13 @@ TEST_F(KorlFixTest, TabSpaceAndEnterWorkAsInADialog) {
   Write("slot4.sav", SurveillanceRoomSave());
   TKorlFix Fix(Folder.Path());
   const auto FocusBecomes = [&](HWND Expected) {
-    return WaitUntil([&] { return Fix.Focus() == Expected; });
+    return WaitUntil(Patience, [&] { return Fix.Focus() == Expected; });
   };
   ASSERT_TRUE(FocusBecomes(Fix.Button(L"Central Hall Fix")));
   Fix.Key(VK_TAB);
   ASSERT_TRUE(FocusBecomes(Fix.List()));
   Fix.Key(VK_HOME);  // selects the first slot
-  WaitUntil([&] { return Fix.Selected() == 0; });
+  WaitUntil(Patience, [&] { return Fix.Selected() == 0; });
   EXPECT_EQ(Fix.Selected(), 0);
   Fix.Key(VK_TAB);
   ASSERT_TRUE(FocusBecomes(Fix.Button(L"Double H Fix")));
