@@ -225,6 +225,46 @@ TEST_F(WindowTest, TheSelectedSlotStaysSelectedOnAClickBelowTheLastSlotOrAContro
   EXPECT_NE(ReadWholeFile(Folder.Path() / "slot3.sav"), CentralHallSave().Bytes());
 }
 
+// As a Windows list box: with nothing selected, the first key that moves in the list selects
+// the first slot, whichever way it moves and also in a list of one; the next key moves on from
+// there. A keyboard user repairs the slot the Windows build would.
+TEST_F(WindowTest, WithNothingSelectedTheFirstMovingKeySelectsTheFirstSlot) {
+  const std::pair<Qt::Key, const char*> Keys[] = {
+      {Qt::Key_Down, "Down"},         {Qt::Key_Up, "Up"},
+      {Qt::Key_Home, "Home"},         {Qt::Key_End, "End"},
+      {Qt::Key_PageDown, "PageDown"}, {Qt::Key_PageUp, "PageUp"},
+      {Qt::Key_Right, "Right"},       {Qt::Key_Left, "Left"},
+      {Qt::Key_Space, "Space"}};
+  CentralHallSave().WriteTo(Folder.Path() / "slot3.sav");
+  for (const int Slots : {1, 2}) {
+    if (Slots == 2) CentralHallSave().WriteTo(Folder.Path() / "slot0.sav");
+    for (const auto& [Key, Name] : Keys) {
+      SCOPED_TRACE(std::string(Name) + " in a list of " + std::to_string(Slots));
+      CreateWindow();
+      WhileRunning([&, Key = Key] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // from Button1 to the list
+        ASSERT_EQ(QApplication::focusWidget(), &List());
+        ASSERT_EQ(Form1->ListBox1->ItemIndex, -1);
+        QTest::keyClick(&List(), Key);
+        EXPECT_EQ(Form1->ListBox1->ItemIndex, 0);
+        QTest::keyClick(&List(), Qt::Key_Down);
+        EXPECT_EQ(Form1->ListBox1->ItemIndex, Slots - 1) << "after a second key, Down";
+      });
+    }
+  }
+  // The one slot of a list of one, chosen with Down, is the one the buttons repair.
+  std::filesystem::remove(Folder.Path() / "slot0.sav");
+  CreateWindow();
+  WhileRunning([&] {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(&List(), Qt::Key_Down);
+    TBoxAnswerer Boxes({PressButton("OK")});
+    Click("Button1");
+    EXPECT_EQ(Boxes.Seen, Seen_{Message("Save game fixed")});
+  });
+  EXPECT_NE(ReadWholeFile(Folder.Path() / "slot3.sav"), CentralHallSave().Bytes());
+}
+
 TEST_F(WindowTest, AFocusedButtonIsPressedWithSpaceOrEnter) {
   CentralHallSave().WriteTo(Folder.Path() / "slot0.sav");
   CreateWindow();
