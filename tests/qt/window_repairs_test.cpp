@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/application.h"
+#include "platform/dialogs.h"
 #include "tests/qt/window_fixture.h"
 #include "tests/support/held_open.h"
 #include "tools/save_image.h"
@@ -36,7 +37,8 @@ TSeenBox Message(const std::string& Text) {
           .ApplicationModal = true,
           .OwnedByWindow = false,
           .CloseBox = true,
-          .StandsOver = "screen"};
+          .StandsOver = "screen",
+          .WholeCaption = true};
 }
 
 TSeenBox Question(const std::string& Text) {
@@ -47,7 +49,8 @@ TSeenBox Question(const std::string& Text) {
           .DefaultButton = "Yes",
           .ApplicationModal = true,
           .OwnedByWindow = true,
-          .StandsOver = "window"};
+          .StandsOver = "window",
+          .WholeCaption = true};
 }
 
 TSeenBox Error(const std::string& Text) {
@@ -59,7 +62,8 @@ TSeenBox Error(const std::string& Text) {
           .ApplicationModal = true,
           .OwnedByWindow = true,
           .CloseBox = true,
-          .StandsOver = "window"};
+          .StandsOver = "window",
+          .WholeCaption = true};
 }
 
 const std::string HallQuestion = "Save game is in Central Hall, place in Surveillance Room?";
@@ -197,6 +201,19 @@ TEST_F(WindowTest, EscapeLeavesTheWindowOpen) {
     QTest::keyClick(&Button("Button1"), Qt::Key_Escape);  // focused at start
     QTest::keyClick(&List(), Qt::Key_Escape);
     EXPECT_TRUE(Window().isVisible());
+  });
+}
+
+// A caption longer than the box's text and buttons widens the box rather than being cut.
+TEST_F(WindowTest, ABoxIsWideEnoughForItsWholeCaption) {
+  CreateWindow();
+  WhileRunning([&] {
+    TBoxAnswerer Boxes({PressButton("No")});
+    const std::string Caption = "Swap Rooms in the save game of slot3.sav";
+    EXPECT_EQ(Application.MessageBox("Go on?", Caption, MB_YESNO), IDNO);
+    ASSERT_EQ(Boxes.Seen.size(), 1u);
+    EXPECT_EQ(Boxes.Seen[0].Caption, Caption);
+    EXPECT_TRUE(Boxes.Seen[0].WholeCaption) << testing::PrintToString(Boxes.Seen[0]);
   });
 }
 
