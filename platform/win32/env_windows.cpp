@@ -216,3 +216,9 @@ std::string ProgramFilePath() {
     Path.resize(Path.size() * 2);  // cut off: try a larger buffer
   }
 }
+
+std::string AnsiLowerCase(std::string_view Text) {
+  std::wstring Wide = Widen(Text);
+  if (!Wide.empty()) CharLowerBuffW(Wide.data(), static_cast<DWORD>(Wide.size()));
+  return Narrow(Wide);
+}

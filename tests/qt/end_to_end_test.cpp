@@ -243,8 +243,11 @@ TEST_F(EndToEndTest, RunsTheThreeRepairs) {
   EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot0.sav"), Slot0.Bytes());
 
   Click(CentralHallSwapButton);
-  ExpectBox("Swap Rooms", "Return");  // Yes, the default
-  ExpectBox("korlfix", "space");      // "Player moved"
+  ExpectBox("Swap Rooms", "Return");              // Yes, the default
+  if (const auto Moved = ExpectBox("korlfix")) {  // "Player moved", its picture beside the window's
+    TakeScreenshot(*Moved, KORLFIX_MESSAGE_SCREENSHOT);
+    Answer(*Moved, "space");
+  }
   ExpectTheWindowActive();
   Slot0.RoomCodePrimary = 114;
   Slot0.RoomCodeSecondary = 42;
