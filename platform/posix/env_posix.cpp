@@ -140,6 +140,8 @@ struct TFileStream::TOpenFile {
   }
 };
 
+void PrepareFileStreams() noexcept { PrepareFileWatch(); }
+
 bool FileExists(const std::string& FileName) {
   struct stat Status;
   return ::stat(FileName.c_str(), &Status) == 0 && !S_ISDIR(Status.st_mode);
