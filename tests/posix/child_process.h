@@ -77,9 +77,9 @@ std::string InChildProcess(TFunction Function) {
   return TChildProcess(std::move(Function)).Result();
 }
 
-// Runs Function in a child process as another user (nobody), with none of root's rights: the
-// system grants it no lease on root's files. Its saved user id stays root's, so that a process
-// it starts can be root again (TakeBackRoot), as the owner of those files.
+// Runs Function in a child process as another user (nobody), with none of root's rights in
+// effect: the system grants it no lease on root's files. Its saved user id stays root's, so that
+// a process it starts can be root again (TakeBackRoot), as the owner of those files.
 template <class TFunction>
 std::string AsAnotherUser(TFunction Function) {
   return InChildProcess([&] {
