@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -65,9 +66,11 @@ bool MovesInTheList(const QKeyEvent& Event) {
 // With nothing selected, the first key that moves in it selects the current row (the first,
 // until the user has chosen one), as a Windows list box selects the item with its caret:
 // Qt would move on from the current row first, or not at all in a list of one.
+// While it holds no row it says why, in grey, wrapped to its width.
 class TQtListWidget : public QListWidget {
  public:
-  using QListWidget::QListWidget;
+  TQtListWidget(const QString& EmptyText, QWidget* Parent)
+      : QListWidget(Parent), EmptyText(EmptyText) {}
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override {
@@ -79,6 +82,15 @@ class TQtListWidget : public QListWidget {
     QListWidget::keyPressEvent(Event);
   }
 
+  void paintEvent(QPaintEvent* Event) override {
+    QListWidget::paintEvent(Event);
+    if (count() > 0 || EmptyText.isEmpty()) return;
+    QPainter Painter(viewport());
+    Painter.setPen(palette().color(QPalette::PlaceholderText));
+    Painter.drawText(viewport()->rect().adjusted(2, 1, -2, -1),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, EmptyText);
+  }
+
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& Index,
                                                        const QEvent* Event) const override {
     const auto Command = QListWidget::selectionCommand(Index, Event);
@@ -87,6 +99,9 @@ class TQtListWidget : public QListWidget {
       return QItemSelectionModel::NoUpdate;
     return Command;
   }
+
+ private:
+  const QString EmptyText;
 };
 
 // Rows of the designed height, never lower than the text.
@@ -192,7 +207,14 @@ QRect ScaledRect(const TControlDescription& Control, double Scale) {
 
 }  // namespace
 
-void TQtListBoxPeer::Add(const std::string& Item) { List.addItem(QString::fromStdString(Item)); }
+void TQtListBoxPeer::Add(const std::string& Item) {
+  List.addItem(QString::fromStdString(Item));
+  if (List.count() == 1) {
+    // What the empty list said is no longer so.
+    List.setAccessibleDescription({});
+    List.viewport()->update();
+  }
+}
 
 std::string TQtListBoxPeer::Item(int Index) const {
   const QListWidgetItem* Row = List.item(Index);
@@ -250,12 +272,13 @@ TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click)
         break;
       }
       case ckListBox: {
-        auto* List = new TQtListWidget(Window.get());
+        auto* List = new TQtListWidget(ToQt(Control->EmptyText), Window.get());
         List->setSelectionMode(QAbstractItemView::SingleSelection);
         List->setSortingEnabled(false);
         List->setUniformItemSizes(true);
         List->setItemDelegate(new TRowHeightDelegate(Control->ItemHeight, List));
         List->setAccessibleName(ToQt(Control->AccessibleName));
+        List->setAccessibleDescription(ToQt(Control->EmptyText));  // until a row is added
         ListBoxes.push_back(std::make_unique<TQtListBoxPeer>(*List));
         Widget = List;
         break;

@@ -133,7 +133,9 @@ void TWin32FormPeer::CreateControls(const TFormDescription& Description) {
                         RECT{Described.Left, Described.Top, Described.Left + Described.Width,
                              Described.Top + Described.Height},
                         Described.ItemHeight, Window,
-                        Native.IsListBox ? std::make_unique<TWin32ListBoxPeer>(Window) : nullptr});
+                        Native.IsListBox
+                            ? std::make_unique<TWin32ListBoxPeer>(Window, Described.EmptyText)
+                            : nullptr});
   }
 }
 
