@@ -1,6 +1,7 @@
 // Kept apart from application.cpp so that programs which bring their own widget set (the
 // tests) do not need a toolkit linked in.
 #include "platform/application.h"
+#include "platform/widget_set.h"
 
 void TApplication::Initialize() {
   ExitCode = 0;
