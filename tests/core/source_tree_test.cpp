@@ -1,12 +1,15 @@
-// What the source tree says about the repairs, checked against the table: each repair's button
-// where the docs and the window's tests name the buttons, the number of repairs wherever a text
-// counts them, and every file that docs/architecture.md names. A fourth repair fails here until
-// every place that lists the repairs has it.
+// What the source tree says of itself, checked: each repair of the table where the docs and the
+// tests list the repairs, the number of repairs wherever a text counts them, every file that
+// docs/architecture.md names, and its rooms, which every include must point down. A fourth
+// repair fails here until every place that lists the repairs has it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -162,6 +165,114 @@ TEST(SourceTree, EveryFileTheArchitecturePageNamesExists) {
     ++Checked;
   }
   EXPECT_GT(Checked, 50);
+}
+
+// A room of the architecture page's table, from the top down: the files and folders its first
+// column names. A name without a folder is in the folder of the name before it
+// (`platform/files.h`, `exceptions.h`).
+struct TRoom {
+  std::vector<std::string> Folders;  // "platform/qt/": everything in it
+  std::vector<std::regex> Files;     // "platform/application.*"
+};
+
+std::vector<TRoom> RoomsOfThePage() {
+  std::ifstream In(Source / "docs/architecture.md");
+  std::vector<TRoom> Rooms;
+  bool InTable = false;
+  for (std::string Line; std::getline(In, Line);) {
+    if (Line.starts_with("## ")) InTable = Line == "## The rooms, from the top down";
+    if (!InTable || !Line.starts_with("| `")) continue;
+    const std::string Cell = Line.substr(2, Line.find(" |", 2) - 2);
+    TRoom Room;
+    std::string Folder;
+    const std::regex Quoted("`([^`]*)`");
+    for (auto Match = std::sregex_iterator(Cell.begin(), Cell.end(), Quoted);
+         Match != std::sregex_iterator(); ++Match) {
+      std::string Name = (*Match)[1];
+      if (Name.find('/') == std::string::npos) Name = Folder + Name;
+      Folder = Name.substr(0, Name.rfind('/') + 1);
+      if (Name.ends_with('/')) {
+        Room.Folders.push_back(Name);
+        continue;
+      }
+      std::string Pattern;
+      for (const char C : Name)
+        Pattern += C == '*' ? std::string("[^/]*") : C == '.' ? "\\." : std::string(1, C);
+      Room.Files.emplace_back(Pattern);
+    }
+    Rooms.push_back(std::move(Room));
+  }
+  return Rooms;
+}
+
+// The room of File: the one that names it, else the one with the longest folder of it.
+int RoomOf(const std::vector<TRoom>& Rooms, const std::string& File) {
+  int Found = -1;
+  std::size_t FolderLength = 0;
+  for (std::size_t i = 0; i < Rooms.size(); ++i) {
+    for (const std::regex& Named : Rooms[i].Files) {
+      if (std::regex_match(File, Named)) return static_cast<int>(i);
+    }
+    for (const std::string& Folder : Rooms[i].Folders) {
+      if (File.starts_with(Folder) && Folder.size() > FolderLength) {
+        Found = static_cast<int>(i);
+        FolderLength = Folder.size();
+      }
+    }
+  }
+  return Found;
+}
+
+// The program's own headers that File includes.
+std::vector<std::string> IncludesOf(const std::string& File) {
+  std::ifstream In(Source / File);
+  std::vector<std::string> Included;
+  const std::regex Include(R"re(\s*#\s*include\s*"([^"]+)".*)re");
+  std::smatch Match;
+  for (std::string Line; std::getline(In, Line);) {
+    if (std::regex_match(Line, Match, Include)) Included.push_back(Match[1]);
+  }
+  return Included;
+}
+
+TEST(SourceTree, EveryIncludePointsDownTheArchitecturePagesRoomsWithoutACircle) {
+  const std::vector<TRoom> Rooms = RoomsOfThePage();
+  ASSERT_GT(Rooms.size(), 10u);
+  std::map<std::string, std::vector<std::string>> Graph;
+  for (const std::filesystem::path& Path : SourceFiles()) {
+    const std::string File = Path.generic_string();
+    if (!File.ends_with(".cpp") && !File.ends_with(".h")) continue;
+    const int Room = RoomOf(Rooms, File);
+    EXPECT_GE(Room, 0) << File << " is in no room of docs/architecture.md";
+    for (const std::string& Included : IncludesOf(File)) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(Source / Included)) << File << ": " << Included;
+      EXPECT_GE(RoomOf(Rooms, Included), Room)
+          << File << " includes " << Included << ", up the page";
+      Graph[File].push_back(Included);
+    }
+  }
+  // No circle: a walk from each file never comes back to a file on its own path.
+  std::map<std::string, int> State;  // 1 on the path, 2 done
+  std::vector<std::string> Path;
+  const std::function<void(const std::string&)> Walk = [&](const std::string& File) {
+    State[File] = 1;
+    Path.push_back(File);
+    for (const std::string& Next : Graph[File]) {
+      if (State[Next] == 1) {
+        std::string Circle;
+        for (auto It = std::find(Path.begin(), Path.end(), Next); It != Path.end(); ++It)
+          Circle += *It + " -> ";
+        ADD_FAILURE() << "a circle of includes: " << Circle << Next;
+      } else if (State[Next] == 0) {
+        Walk(Next);
+      }
+    }
+    Path.pop_back();
+    State[File] = 2;
+  };
+  for (const auto& [File, Included] : Graph) {
+    if (State[File] == 0) Walk(File);
+  }
 }
 
 }  // namespace
