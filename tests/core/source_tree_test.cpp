@@ -44,9 +44,15 @@ std::vector<std::filesystem::path> SourceFiles() {
   for (auto Entry = std::filesystem::recursive_directory_iterator(Source);
        Entry != std::filesystem::recursive_directory_iterator(); ++Entry) {
     const std::string Relative = Entry->path().lexically_relative(Source).generic_string();
-    // Built, or not ours to keep current: the history of releases, the fuzzer's seeds.
-    if (Relative == "build" || Relative == ".git" || Relative == "fuzz/corpus" ||
-        Relative == "debian/changelog") {
+    const std::string Name = Entry->path().filename().string();
+    // Built (a build tree, or debhelper's in debian/), hidden, or not ours to keep current: the
+    // history of releases, the fuzzer's seeds.
+    const bool Skipped =
+        Entry->is_directory() &&
+        (Name.starts_with('.') || Relative == "build" || Relative == "fuzz/corpus" ||
+         std::filesystem::exists(Entry->path() / "CMakeCache.txt") ||
+         (Relative.starts_with("debian/") && Relative != "debian/source"));
+    if (Skipped || Relative == "debian/changelog") {
       Entry.disable_recursion_pending();
       continue;
     }
