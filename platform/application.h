@@ -9,9 +9,9 @@
 
 #include "platform/components.h"
 
-// The application object is declared over these alone, so that what only shows a box (the
-// repairs) does not reach the forms and the toolkit's seam: platform/forms.h,
-// platform/widget_set.h and, for CreateForm, platform/published.h have them.
+// Declared over the root classes alone, so that code which only shows a box (the repairs) does
+// not reach the forms or the toolkit's seam: platform/forms.h, platform/widget_set.h and, for
+// CreateForm, platform/published.h define what is only named here.
 class TForm;
 struct TFormBindings;
 struct TFormDescription;

@@ -1,5 +1,5 @@
-// The roots of the class tree: objects, and components, which one another owns. Apart from the
-// forms, so that the application object can be declared without them.
+// The roots of the class tree: TObject, and TComponent, which knows the component that owns it.
+// Apart from the forms, so that the application object can be declared without them.
 #pragma once
 
 #include <functional>
