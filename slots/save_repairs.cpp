@@ -109,16 +109,6 @@ class TSaveEdit {
   bool Unrestorable = false;  // a field without an earlier value has been written
 };
 
-// The start of every repair: the save opened for this program alone, refused if it ends before
-// Reach. Null where the file has gone since the list was filled: the repair passes it over in
-// silence.
-std::unique_ptr<TFileStream> OpenSave(const std::string& Name, std::int64_t Reach) {
-  if (!FileExists(Name)) return nullptr;
-  auto Stream = std::make_unique<TFileStream>(Name);
-  RequireLength(*Stream, Reach);
-  return Stream;
-}
-
 TRoomCodes ReadRoomCodes(TFileStream& Stream) {
   const std::int32_t Primary = ReadField(Stream, RoomCodePrimary);
   return {Primary, ReadField(Stream, RoomCodeSecondary)};
@@ -129,6 +119,16 @@ void MoveTo(TFileStream& Stream, TRoomCodes From, TRoomCodes To) {
   Edit.Change(RoomCodePrimary, From.Primary, To.Primary);
   Edit.Change(RoomCodeSecondary, From.Secondary, To.Secondary);
   Edit.Commit();
+}
+
+// The start of every repair: the save opened for this program alone, refused if it ends before
+// Reach. Null where the file has gone since the list was filled: the repair passes it over in
+// silence.
+std::unique_ptr<TFileStream> OpenSave(const std::string& Name, std::int64_t Reach) {
+  if (!FileExists(Name)) return nullptr;
+  auto Stream = std::make_unique<TFileStream>(Name);
+  RequireLength(*Stream, Reach);
+  return Stream;
 }
 
 }  // namespace
