@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "platform/dialogs.h"
+#include "platform/forms.h"
+#include "platform/program_file.h"
+#include "platform/widget_set.h"
 
 TApplication Application;
 

@@ -2,6 +2,7 @@
 // tests) do not need a toolkit linked in.
 #include "platform/application.h"
 #include "platform/files.h"
+#include "platform/widget_set.h"
 
 void TApplication::Initialize() {
   ExitCode = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -120,12 +121,22 @@ void MoveTo(TFileStream& Stream, TRoomCodes From, TRoomCodes To) {
   Edit.Commit();
 }
 
+// The start of every repair: the save opened for this program alone, refused if it ends before
+// Reach. Null where the file has gone since the list was filled: the repair passes it over in
+// silence.
+std::unique_ptr<TFileStream> OpenSave(const std::string& Name, std::int64_t Reach) {
+  if (!FileExists(Name)) return nullptr;
+  auto Stream = std::make_unique<TFileStream>(Name);
+  RequireLength(*Stream, Reach);
+  return Stream;
+}
+
 }  // namespace
 
 void CentralHallFix(const std::string& Name) {
-  if (!FileExists(Name)) return;
-  TFileStream Stream(Name);
-  RequireLength(Stream, FixReach);
+  const auto Save = OpenSave(Name, FixReach);
+  if (!Save) return;
+  TFileStream& Stream = *Save;
   const std::int32_t State = ReadField(Stream, CentralHallState);
   const std::uint16_t Flags = ReadField(Stream, CentralHallFlags);
 
@@ -141,9 +152,9 @@ void CentralHallFix(const std::string& Name) {
 }
 
 void CentralHallSwap(const std::string& Name) {
-  if (!FileExists(Name)) return;
-  TFileStream Stream(Name);
-  RequireLength(Stream, RoomCodesReach);
+  const auto Save = OpenSave(Name, RoomCodesReach);
+  if (!Save) return;
+  TFileStream& Stream = *Save;
   const TRoomCodes Codes = ReadRoomCodes(Stream);
 
   // One question per click: a save just moved out of the Central Hall is not offered the way
@@ -170,9 +181,9 @@ void CentralHallSwap(const std::string& Name) {
 }
 
 void DoubleHFix(const std::string& Name) {
-  if (!FileExists(Name)) return;
-  TFileStream Stream(Name);
-  RequireLength(Stream, RoomCodesReach);
+  const auto Save = OpenSave(Name, RoomCodesReach);
+  if (!Save) return;
+  TFileStream& Stream = *Save;
   const TRoomCodes Codes = ReadRoomCodes(Stream);
   if (SaveRoomOf(Codes.Primary, Codes.Secondary) != srSurveillanceRoom) {
     ShowMessage("This repair will only work if you are in the Surveillance Room");

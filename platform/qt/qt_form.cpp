@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/form_layout.h"
 #include "platform/qt/qt_layout.h"
 
 namespace {
@@ -254,13 +255,8 @@ TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click)
   Window->setFont(FontOf(Description.Font, Description.PixelsPerInch));
 
   // Made in tab order, so that the focus chain is the tab order from the start.
-  std::vector<const TControlDescription*> InTabOrder;
-  for (const TControlDescription& Control : Description.Controls) InTabOrder.push_back(&Control);
-  std::stable_sort(InTabOrder.begin(), InTabOrder.end(),
-                   [](auto* A, auto* B) { return A->TabOrder < B->TabOrder; });
-
   std::vector<QWidget*> Made;
-  for (const TControlDescription* Control : InTabOrder) {
+  for (const TControlDescription* Control : InTabOrder(Description.Controls)) {
     QWidget* Widget = nullptr;
     // One case per kind, without a default: a kind this window cannot make does not compile.
     switch (Control->Kind) {

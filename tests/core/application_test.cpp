@@ -6,6 +6,8 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/file_errors.h"
+#include "platform/forms.h"
+#include "platform/published.h"
 #include "platform/scripted/scripted_widget_set.h"
 
 // A form with nothing in it, for a start whose window cannot be built.
