@@ -132,7 +132,6 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(poll(lambda: marked(pyatspi.STATE_FOCUSED)), ["slot0.sav"])
 
 
-
 class EmptyFolderTest(ScreenReaderTest):
     """korlfix started in a folder without a slot: the list says why."""
     with_saves = False
@@ -144,6 +143,16 @@ class EmptyFolderTest(ScreenReaderTest):
         empty = self.window()[1]
         self.assertEqual((empty.getRoleName(), empty.childCount), ("list", 0))
         self.assertEqual(empty.description, EMPTY_LIST)
+
+    # Runs last, as in the full folder: with no slot, the keys select nothing, and the list
+    # that has the focus still says why it is empty.
+    def test_with_nothing_selected_tab_and_down_select_the_first_slot_and_say_so(self):
+        window = self.window()
+        self.assertTrue(poll(lambda: has(window, pyatspi.STATE_ACTIVE)), "the window never became active")
+        empty = window[1]
+        subprocess.run(["xdotool", "key", "Tab", "Down"], check=True)
+        self.assertTrue(poll(lambda: has(empty, pyatspi.STATE_FOCUSED)), "the list has not the focus")
+        self.assertEqual((empty.childCount, empty.description), (0, EMPTY_LIST))
 
 
 if __name__ == "__main__":
