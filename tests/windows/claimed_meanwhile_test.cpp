@@ -37,6 +37,24 @@ const TMeanwhile Cases[] = {
        Before[612] = 99, Before[613] = Before[614] = Before[615] = 0;
        return Before;
      }},
+    // The last write time put back as it was: only the change time, which no program can set,
+    // shows the write.
+    {"WritesARoomCodeInPlaceAndPutsBackTheLastWriteTime",
+     L"touch -r slot2.sav was.time && printf '\\162\\000\\000\\000' | dd of=slot2.sav bs=1 "
+     L"seek=612 conv=notrunc status=none && touch -m -r was.time slot2.sav && rm was.time",
+     "changed",
+     [](TBytes Before) -> std::optional<TBytes> {
+       Before[612] = 114, Before[613] = Before[614] = Before[615] = 0;
+       return Before;
+     }},
+    {"WritesAByteNoRepairReadsAndPutsBackTheLastWriteTime",
+     L"touch -r slot2.sav was.time && printf x | dd of=slot2.sav bs=1 conv=notrunc status=none "
+     L"&& touch -m -r was.time slot2.sav && rm was.time",
+     "changed",
+     [](TBytes Before) -> std::optional<TBytes> {
+       Before[0] = 'x';
+       return Before;
+     }},
     {"EmptiesIt", L"truncate -s 0 slot2.sav", "changed",
      [](TBytes) -> std::optional<TBytes> { return TBytes{}; }},
     {"ReplacesItByARename",
