@@ -10,6 +10,7 @@
 
 #include "tests/support/fault_scenarios.h"
 #include "tests/windows/file_call_faults.h"
+#include "tests/windows/linux_command.h"
 #include "tests/windows/system_text.h"
 
 const TFaultCodes FaultCodes{ERROR_IO_DEVICE, TrimmedSystemText(ERROR_IO_DEVICE), ERROR_DISK_FULL,
@@ -94,5 +95,41 @@ TEST_P(FaultTest, UnderWineTheFieldsAreReadAgainBeforeTheWrites) {
     EXPECT_EQ(Bytes("slot0.sav"), GetParam().Before.Bytes());
   }
 }
+
+// Under Wine a Linux program's write within one tick of the file system's clock leaves even the
+// change time as it was, as the shim reports here: the fields read again show the write, on
+// either room code. The swap says "changed" and leaves the file as the other program left it.
+class TimesUnchangedTest : public RepairTest, public testing::WithParamInterface<int> {
+ protected:
+  ~TimesUnchangedTest() override { SyscallFaults::Reset(); }
+};
+
+TEST_P(TimesUnchangedTest, ARoomCodeWrittenDuringTheQuestionEndsInChangedAndNothingWritten) {
+  if (!UnderWine()) GTEST_SKIP() << "Linux programs run beside Windows ones under Wine only";
+  const int Offset = GetParam();
+  std::vector<unsigned char> Left = Write("slot2.sav", CentralHallSave());
+  Left[Offset] = 99, Left[Offset + 1] = Left[Offset + 2] = Left[Offset + 3] = 0;
+  SyscallFaults::Reset();
+  FileCallFaults::UnderWine(true);
+  FileCallFaults::FreezeTimes();
+  Boxes->Answers = {IDYES};
+  Boxes->WhileShown = [&](const TRecordedBox& Box) {
+    if (Box.Kind != TRecordedBox::Question) return;
+    EXPECT_TRUE(RunLinuxCommand(L"printf '\\143\\000\\000\\000' | dd of=slot2.sav bs=1 seek=" +
+                                std::to_wstring(Offset) + L" conv=notrunc status=none"));
+  };
+  try {
+    CentralHallSwap("slot2.sav");
+    ADD_FAILURE() << "no error";
+  } catch (const EFileChangedError& Error) {
+    EXPECT_EQ(Error.Message, "The file \"" + Folder.FullPath("slot2.sav") +
+                                 "\" was changed by another program during the repair. Nothing "
+                                 "was written to it");
+  }
+  EXPECT_EQ(Bytes("slot2.sav"), Left);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherRoomCode, TimesUnchangedTest,
+                         testing::Values(RoomCodePrimary.Offset, RoomCodeSecondary.Offset));
 
 }  // namespace

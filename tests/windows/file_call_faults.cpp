@@ -16,6 +16,9 @@ struct TFaultPlan {
   std::map<std::size_t, bool> Empty;                      // index in Calls -> stores nothing
   std::optional<std::pair<std::size_t, DWORD>> FullFrom;  // index in Calls, error code
   bool ShortWrites = false;
+  bool FrozenTimes = false;
+  std::optional<FILETIME> LastWrite;    // as first reported, while the times are frozen
+  std::optional<LARGE_INTEGER> Change;  // likewise
 
   // Records a call of the table; true when it is to fail (the last error set).
   bool Next(const char* Name) {
@@ -80,13 +83,22 @@ DWORD WINAPI GetFileTypeShim(HANDLE File) {
 
 BOOL WINAPI GetFileInformationByHandleShim(HANDLE File, LPBY_HANDLE_FILE_INFORMATION Info) {
   if (Plan().Next("GetFileInformationByHandle")) return FALSE;
-  return System().GetFileInformationByHandle(File, Info);
+  if (!System().GetFileInformationByHandle(File, Info)) return FALSE;
+  if (Plan().FrozenTimes) Info->ftLastWriteTime = Plan().LastWrite.value_or(Info->ftLastWriteTime);
+  if (Plan().FrozenTimes) Plan().LastWrite = Info->ftLastWriteTime;
+  return TRUE;
 }
 
 BOOL WINAPI GetFileInformationByHandleExShim(HANDLE File, FILE_INFO_BY_HANDLE_CLASS Class,
                                              LPVOID Info, DWORD Size) {
   if (Plan().Next("GetFileInformationByHandleEx")) return FALSE;
-  return System().GetFileInformationByHandleEx(File, Class, Info, Size);
+  if (!System().GetFileInformationByHandleEx(File, Class, Info, Size)) return FALSE;
+  if (Plan().FrozenTimes && Class == FileBasicInfo) {
+    auto& Basic = *static_cast<FILE_BASIC_INFO*>(Info);
+    Basic.ChangeTime = Plan().Change.value_or(Basic.ChangeTime);
+    Plan().Change = Basic.ChangeTime;
+  }
+  return TRUE;
 }
 
 BOOL WINAPI ReadFileShim(HANDLE File, LPVOID Buffer, DWORD Count, LPDWORD Got, LPOVERLAPPED Where) {
@@ -160,6 +172,7 @@ void FailCall(std::size_t Index, DWORD Code) {
   Plan().CallFailures[Plan().Made.size() + Index] = Code;
 }
 void StoreNothing(std::size_t Index) { Plan().Empty[Plan().Calls.size() + Index] = true; }
+void FreezeTimes() { Plan().FrozenTimes = true; }
 void UnderWine(bool On) { FileCalls().WineGetVersion = On ? WineVersionShim : nullptr; }
 
 }  // namespace FileCallFaults

@@ -22,5 +22,8 @@ void StoreNothing(std::size_t Index);
 // Streams opened from now on find themselves under Wine (On) or on Windows, whichever this
 // program runs on. Reset chooses Windows, where the scenarios' calls are those made on POSIX.
 void UnderWine(bool On);
+// From now on the file's last write and change times are reported as the first call to ask
+// for them found them, as where a write falls within one tick of the file system's clock.
+void FreezeTimes();
 
 }  // namespace FileCallFaults
