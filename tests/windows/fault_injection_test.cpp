@@ -58,6 +58,23 @@ TEST_P(FaultTest, AWriteThatStoresNothingIsAnErrorAndLeavesTheSaveUnchanged) {
   }
 }
 
+// A write the system refuses after storing part of it: what it stored is put back with the rest,
+// and the message says the save was left unchanged only where its bytes are as they were.
+TEST_P(FaultTest, AWriteRefusedPartWayCountsTheBytesItStored) {
+  for (std::size_t i = 0; i < GetParam().Calls.size(); ++i) {
+    if (GetParam().Calls[i].Call != TSyscall::Write) continue;
+    SCOPED_TRACE("failing call " + std::to_string(i) + " after its first byte");
+    const std::string Error =
+        RunWith([i] { FileCallFaults::FailAfterOneByte(i, FaultCodes.Full); });
+    const bool Unchanged = Bytes("slot0.sav") == GetParam().Before.Bytes();
+    EXPECT_EQ(Error,
+              WriteError(FaultCodes.FullText, Unchanged ? ". The save game was left unchanged"
+                                                        : ". The save game may be damaged"));
+    EXPECT_EQ(Unchanged, RollsBack()) << "only a field never read stays written";
+    ExpectNoSuccessMessage();
+  }
+}
+
 // Under Wine a Linux program may have written the save unseen: before the first write every
 // field the repair read is read again, and a failure of any of those reads writes nothing.
 TEST_P(FaultTest, UnderWineTheFieldsAreReadAgainBeforeTheWrites) {

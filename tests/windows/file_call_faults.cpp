@@ -9,11 +9,12 @@
 namespace {
 
 struct TFaultPlan {
-  std::vector<TRecordedSyscall> Calls;                    // the reads, writes and flushes
-  std::vector<std::string> Made;                          // every call
-  std::map<std::size_t, DWORD> Failures;                  // index in Calls -> error code
-  std::map<std::size_t, DWORD> CallFailures;              // index in Made -> error code
-  std::map<std::size_t, bool> Empty;                      // index in Calls -> stores nothing
+  std::vector<TRecordedSyscall> Calls;        // the reads, writes and flushes
+  std::vector<std::string> Made;              // every call
+  std::map<std::size_t, DWORD> Failures;      // index in Calls -> error code
+  std::map<std::size_t, DWORD> CallFailures;  // index in Made -> error code
+  std::map<std::size_t, bool> Empty;          // index in Calls -> stores nothing
+  std::map<std::size_t, DWORD> PartWay;       // index in Calls -> error after its first byte
   std::optional<std::pair<std::size_t, DWORD>> FullFrom;  // index in Calls, error code
   bool ShortWrites = false;
   bool FrozenTimes = false;
@@ -113,6 +114,11 @@ BOOL WINAPI WriteFileShim(HANDLE File, LPCVOID Buffer, DWORD Count, LPDWORD Put,
   const std::size_t Index = Plan().Calls.size();
   if (Plan().Next("WriteFile", TSyscall::Write, Where, Count)) return FALSE;
   if (Plan().Empty.contains(Index)) return TRUE;
+  if (const auto Failure = Plan().PartWay.find(Index); Failure != Plan().PartWay.end()) {
+    System().WriteFile(File, Buffer, 1, Put, Where);
+    SetLastError(Failure->second);
+    return FALSE;
+  }
   if (Plan().ShortWrites && Count > 1) Count = 1;
   return System().WriteFile(File, Buffer, Count, Put, Where);
 }
@@ -172,6 +178,9 @@ void FailCall(std::size_t Index, DWORD Code) {
   Plan().CallFailures[Plan().Made.size() + Index] = Code;
 }
 void StoreNothing(std::size_t Index) { Plan().Empty[Plan().Calls.size() + Index] = true; }
+void FailAfterOneByte(std::size_t Index, DWORD Code) {
+  Plan().PartWay[Plan().Calls.size() + Index] = Code;
+}
 void FreezeTimes() { Plan().FrozenTimes = true; }
 void UnderWine(bool On) { FileCalls().WineGetVersion = On ? WineVersionShim : nullptr; }
 

@@ -19,6 +19,9 @@ const std::vector<std::string>& Made();
 void FailCall(std::size_t Index, DWORD Code);
 // The Index-th read, write or flush from now, a write, succeeds but stores no byte.
 void StoreNothing(std::size_t Index);
+// The Index-th read, write or flush from now, a write, stores its first byte and then fails with
+// Code, as a write refused part way may.
+void FailAfterOneByte(std::size_t Index, DWORD Code);
 // Streams opened from now on find themselves under Wine (On) or on Windows, whichever this
 // program runs on. Reset chooses Windows, where the scenarios' calls are those made on POSIX.
 void UnderWine(bool On);
