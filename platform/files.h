@@ -11,6 +11,11 @@
 // cannot be examined.
 bool FileExists(const std::string& FileName);
 
+// Readies the process for the streams, whatever it inherited from the program that started it
+// (on Linux: the signals they rely on, which that program may have blocked). Call it once at
+// the start, before any other thread is started.
+void PrepareFileStreams() noexcept;
+
 // An existing file opened for reading and writing together and shared with no one: while the
 // stream lives, no other process (nor another stream in this one) can open the file, and the
 // constructor raises EFOpenError if someone else already holds it open. The file is never

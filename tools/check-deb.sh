@@ -34,9 +34,11 @@ fi
 desktop-file-validate "$root"/usr/share/applications/io.github.korlfix.korlfix.desktop
 appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/io.github.korlfix.korlfix.metainfo.xml
 
-# The manual page and the metainfo give the package's version: all three are made from
-# debian/changelog.
+# The manual page and the metainfo give the package's upstream version (without the epoch
+# and Debian revision its changelog may add).
 version=$(dpkg-deb -f "$package" Version)
+version=${version#*:}
+version=${version%-*}
 zgrep -q "^\.TH KORLFIX 1 [0-9-]* \"KORL Fix $version\"" "$root/usr/share/man/man1/korlfix.1.gz" ||
   { echo "package: the manual page does not give version $version" >&2; exit 1; }
 grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/io.github.korlfix.korlfix.metainfo.xml ||

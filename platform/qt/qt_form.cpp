@@ -41,13 +41,44 @@ class TQtButton : public QPushButton {
   }
 };
 
+// The keys a Windows list box moves its caret with (Space selects the caret's item).
+bool MovesInTheList(const QKeyEvent& Event) {
+  if (Event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)) return false;
+  switch (Event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A list that keeps its one selected row as a Windows list box does: a click below the last
 // row, a Control+click on the selected row and Control+Space leave the selection as it was.
+// With nothing selected, the first key that moves in it selects the current row (the first,
+// until the user has chosen one), as a Windows list box selects the item with its caret:
+// Qt would move on from the current row first, or not at all in a list of one.
 class TQtListWidget : public QListWidget {
  public:
   using QListWidget::QListWidget;
 
  protected:
+  void keyPressEvent(QKeyEvent* Event) override {
+    if (selectedItems().isEmpty() && count() > 0 && MovesInTheList(*Event)) {
+      setCurrentRow(std::max(currentRow(), 0), QItemSelectionModel::ClearAndSelect);
+      Event->accept();
+      return;
+    }
+    QListWidget::keyPressEvent(Event);
+  }
+
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& Index,
                                                        const QEvent* Event) const override {
     const auto Command = QListWidget::selectionCommand(Index, Event);

@@ -125,6 +125,9 @@ OVERLAPPED At(std::int64_t Position) {
 
 }  // namespace
 
+// Nothing is inherited here that the stream relies on: its exclusion is the open's share mode.
+void PrepareFileStreams() noexcept {}
+
 bool FileExists(const std::string& FileName) {
   const DWORD Attributes = FileCalls().GetFileAttributesW(Widen(FileName).c_str());
   return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -265,4 +268,10 @@ std::string ProgramFilePath() {
     }
     Path.resize(Path.size() * 2);  // cut off: try a larger buffer
   }
+}
+
+std::string AnsiLowerCase(std::string_view Text) {
+  std::wstring Wide = Widen(Text);
+  if (!Wide.empty()) CharLowerBuffW(Wide.data(), static_cast<DWORD>(Wide.size()));
+  return Narrow(Wide);
 }

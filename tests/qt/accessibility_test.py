@@ -93,6 +93,21 @@ class ScreenReaderTest(unittest.TestCase):
                                 if has(control, pyatspi.STATE_FOCUSED)])
         self.assertEqual(focused, ["Central Hall Fix"])
 
+    # Runs last (the tests run in the order of their names): it moves the focus.
+    def test_with_nothing_selected_tab_and_down_select_the_first_slot_and_say_so(self):
+        window = self.window()
+        self.assertTrue(poll(lambda: has(window, pyatspi.STATE_ACTIVE)), "the window never became active")
+        slots = window[1]
+
+        def marked(state):
+            return [item.name for item in slots if has(item, state)]
+        self.assertEqual(marked(pyatspi.STATE_SELECTED), [])
+        subprocess.run(["xdotool", "key", "Tab", "Down"], check=True)
+        self.assertEqual(poll(lambda: marked(pyatspi.STATE_SELECTED)), ["slot0.sav"])
+        self.assertTrue(poll(lambda: has(slots, pyatspi.STATE_FOCUSED)), "the list has not the focus")
+        # What a screen reader speaks: the list item that has the focus, the one selected.
+        self.assertEqual(poll(lambda: marked(pyatspi.STATE_FOCUSED)), ["slot0.sav"])
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -186,6 +186,34 @@ TEST_F(FormWindowTest, TheListHasOneSelectionUnsortedAndTheDescribedItemHeight) 
   EXPECT_THROW(Form->ListBox("Button1"), std::logic_error);
 }
 
+// What the Linux list copies: with nothing selected, the first key that moves in the list
+// selects the item with the caret, the first one, whichever way the key moves; the next key
+// moves from there.
+TEST_F(FormWindowTest, WithNothingSelectedTheFirstMovingKeySelectsTheFirstItem) {
+  const HWND List = ChildrenInZOrder(Window).at(1);
+  TListBoxPeer& Peer = Form->ListBox("ListBox1");
+  const struct {
+    WPARAM Key;
+    const char* Name;
+  } Keys[] = {{VK_DOWN, "Down"},   {VK_UP, "Up"},         {VK_HOME, "Home"},
+              {VK_END, "End"},     {VK_NEXT, "PageDown"}, {VK_PRIOR, "PageUp"},
+              {VK_RIGHT, "Right"}, {VK_LEFT, "Left"},     {VK_SPACE, "Space"}};
+  for (const int Items : {1, 2, 4}) {
+    for (const auto& Key : Keys) {
+      SCOPED_TRACE(std::string(Key.Name) + " in a list of " + std::to_string(Items));
+      SendMessageW(List, LB_RESETCONTENT, 0, 0);
+      for (int i = 0; i < Items; ++i) Peer.Add("slot" + std::to_string(i) + ".sav");
+      ASSERT_EQ(Peer.ItemIndex(), -1);
+      SendMessageW(List, WM_KEYDOWN, Key.Key, 0);
+      EXPECT_EQ(Peer.ItemIndex(), 0);
+    }
+  }
+  SendMessageW(List, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(Peer.ItemIndex(), 1);
+  SendMessageW(List, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(Peer.ItemIndex(), 3);
+}
+
 TEST_F(FormWindowTest, KeepsItsDesignedPlaceUnlessTheWorkAreaCannotHoldIt) {
   RECT Frame;
   GetWindowRect(Window, &Frame);
