@@ -34,7 +34,8 @@ class TFileStream {
   // refuses raises EReadError.
   int Read(void* Buffer, int Count);
 
-  // Stores all Count bytes, or raises EWriteError.
+  // Stores all Count bytes, or raises EWriteError with Position past the bytes that were stored
+  // before the failure, so that the caller knows what reached the file.
   int Write(const void* Buffer, int Count);
 
   // Forces what was written onto the disk; raises EWriteError when the system cannot.

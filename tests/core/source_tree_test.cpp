@@ -92,7 +92,7 @@ const TListing Listings[] = {
     {"tests/qt/window_repairs_test.cpp", ByButton},
     {"tests/qt/end_to_end_test.cpp", ByFunction},
     {"tests/core/repairs_test.cpp", ByFunction},
-    {"tests/posix/fault_injection_test.cpp", ByFunction},
+    {"tests/support/fault_scenarios.h", ByFunction},
     {"fuzz/repair_fuzzer.cpp", ByFunction},
 };
 
