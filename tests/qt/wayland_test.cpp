@@ -61,6 +61,7 @@ class TCompositor {
     }
   }
   std::string RuntimeDir() const { return Files.Path.string(); }
+  void End() { Process.reset(); }
   const std::string Socket = "wayland-korlfix";
 
  private:
@@ -133,6 +134,15 @@ class WaylandTest : public testing::Test {
   }
 
   std::string Errors() { return ReadText(Files.Path / "stderr"); }
+
+  // Its output so far once it shows its window on Wayland (Wayland's record of its requests
+  // included), or once it has ended.
+  bool WaitForTheWindowOnWayland() {
+    return WaitUntil(20s, [&] {
+      return Errors().find(".set_title(\"KORL Fix\")") != std::string::npos ||
+             Program->WaitForExit(0ms).has_value();
+    });
+  }
 
   static inline bool CanHide = false;
   static inline std::unique_ptr<TCompositor> Compositor;
@@ -211,13 +221,35 @@ TEST_F(WaylandTest, WithThePluginOpensItsWindowOnWayland) {
   // Wayland's own record of what the program asks of the compositor, on standard error.
   Start(false, {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket,
                 "WAYLAND_DEBUG=client"});
-  const bool Titled = WaitUntil(20s, [&] {
-    return Errors().find(".set_title(\"KORL Fix\")") != std::string::npos ||
-           Program->WaitForExit(0ms).has_value();
-  });
-  EXPECT_TRUE(Titled);
+  EXPECT_TRUE(WaitForTheWindowOnWayland());
   EXPECT_FALSE(Program->WaitForExit(0ms)) << "it ended: " << Errors().substr(0, 2000);
   EXPECT_EQ(Errors().find("korlfix:"), std::string::npos);
+}
+
+// The compositor ending under the window (a logout): Qt's Wayland plugin ends the program at
+// once with status 1 (with _exit, unlike Qt's X platform, whose exit is what the X server's
+// end tests), and nothing of the program's own runs on the way out.
+TEST_F(WaylandTest, WhenTheCompositorEndsItEndsWithStatusOne) {
+  if (!std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so")) {
+    GTEST_SKIP() << "qt6-wayland is not installed";
+  }
+  TCompositor Own;
+  Program.reset();
+  std::vector<std::string> Command{"env", "-i"};
+  for (const auto& Variable :
+       Environment({"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + Own.Socket,
+                    "XDG_RUNTIME_DIR=" + Own.RuntimeDir(), "WAYLAND_DEBUG=client"})) {
+    Command.push_back(Variable);
+  }
+  Command.push_back(ProgramUnderTest());
+  Program.emplace(Command, Files.Path / "stdout", Files.Path / "stderr");
+  ASSERT_TRUE(WaitForTheWindowOnWayland());
+  ASSERT_FALSE(Program->WaitForExit(0ms)) << Errors().substr(0, 2000);
+  Own.End();
+  const auto Status = Program->WaitForExit(20s);
+  ASSERT_TRUE(Status) << "it runs on without its desktop";
+  EXPECT_EQ(*Status, 1) << "-1: ended by a signal";
+  EXPECT_NE(Errors().find("The Wayland connection broke"), std::string::npos);
 }
 
 }  // namespace
