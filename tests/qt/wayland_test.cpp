@@ -126,7 +126,8 @@ class WaylandTest : public testing::Test {
     }
     std::vector<std::string> All = Variables;
     All.push_back("XDG_RUNTIME_DIR=" + Compositor->RuntimeDir());
-    // Environment entries come first, and the first of a name wins: a clean one for env.
+    // TProcess would add this process's environment after these: env -i starts the program
+    // with these alone.
     std::vector<std::string> Command{"env", "-i"};
     for (const auto& Variable : Environment(All)) Command.push_back(Variable);
     Command.insert(Command.end(), Arguments.begin(), Arguments.end());
@@ -135,8 +136,8 @@ class WaylandTest : public testing::Test {
 
   std::string Errors() { return ReadText(Files.Path / "stderr"); }
 
-  // Its output so far once it shows its window on Wayland (Wayland's record of its requests
-  // included), or once it has ended.
+  // True once the program has shown its window on Wayland (as Wayland's record of its
+  // requests says) or has ended; false if neither within 20 s.
   bool WaitForTheWindowOnWayland() {
     return WaitUntil(20s, [&] {
       return Errors().find(".set_title(\"KORL Fix\")") != std::string::npos ||
@@ -157,7 +158,8 @@ TEST_F(WaylandTest, WithoutThePluginSaysWhatToInstallInOneLineAndEndsWithStatusO
       {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket},  // Qt's own choice
       {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket},
       {"QT_QPA_PLATFORM=wayland-egl", "WAYLAND_DISPLAY=" + Compositor->Socket},
-      // The socket by its full path, and a platform list that ends with it.
+      // The socket by its full path, and a platform list that goes on to an X display that no
+      // server answers.
       {"QT_QPA_PLATFORM=wayland;xcb", "DISPLAY=:99999",
        "WAYLAND_DISPLAY=" + Compositor->RuntimeDir() + "/" + Compositor->Socket},
   };
