@@ -71,7 +71,9 @@ class EndToEndTest : public testing::Test {
     Expected[Name] = Image.Bytes();
   }
 
-  // Environment entries ("NAME=value") come on top of this process's own.
+  // Environment entries ("NAME=value") come on top of this process's own. Call it in
+  // ASSERT_NO_FATAL_FAILURE: without a window, what follows would wait on xwininfo's prompt to
+  // click one.
   void Start(std::vector<std::string> Environment = {}) {
     Environment.push_back("QT_QPA_PLATFORM=xcb");
     Environment.push_back("XDG_RUNTIME_DIR=" + (Logs / "runtime").string());
@@ -209,7 +211,7 @@ TEST_F(EndToEndTest, OpensAtItsPlaceListingTheSlotsAndClosesCleanly) {
   TSaveImage Elsewhere;
   Elsewhere.RoomCodePrimary = 101;
   Write("slot3.sav", Elsewhere);
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
 
   const TFrame Frame = FrameOf(Window);
   EXPECT_EQ(Frame.X, 960);
@@ -225,7 +227,7 @@ TEST_F(EndToEndTest, OpensAtItsPlaceListingTheSlotsAndClosesCleanly) {
 TEST_F(EndToEndTest, RunsTheThreeRepairs) {
   Write("slot0.sav", CentralHallSave());
   Write("slot2.sav", SurveillanceRoomSave());
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
 
   Click(Row(0));
   Click(CentralHallFixButton);
@@ -276,7 +278,7 @@ TEST_F(EndToEndTest, RunsTheThreeRepairs) {
 TEST_F(EndToEndTest, AsksInTheDesktopsLanguageOnAGermanDesktop) {
   Write("slot0.sav", CentralHallSave());
   // Empty variables count as unset, for Qt as for the C library.
-  Start({"LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="});
+  ASSERT_NO_FATAL_FAILURE(Start({"LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="}));
 
   Click(Row(0));
   Click(CentralHallSwapButton);
@@ -293,7 +295,7 @@ TEST_F(EndToEndTest, AsksInTheDesktopsLanguageOnAGermanDesktop) {
 // first's Yes then moves the player, as on Windows, where the second copy's open is refused.
 TEST_F(EndToEndTest, ASecondCopyIsRefusedWhileTheFirstAsksAndTheFirstsYesThenMovesThePlayer) {
   Write("slot0.sav", CentralHallSave());
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   Click(Row(0));
   Click(CentralHallSwapButton);
   const auto Question = ExpectBox("Swap Rooms");
@@ -383,7 +385,7 @@ TEST_F(EndToEndTest, ShowsErrorsInABoxAndGoesOn) {
   TSaveImage TooShort;
   TooShort.Length = 1000;
   Write("slot4.sav", TooShort);
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
 
   {
     THeldOpen Game((Folder.Path() / "slot3.sav").string(), THold::Plain);
