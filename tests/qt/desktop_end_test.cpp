@@ -13,25 +13,13 @@
 #include <string>
 
 #include "tests/qt/desktop.h"
+#include "tests/qt/program_under_test.h"
 #include "tests/support/working_folder.h"
 #include "tools/save_image.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The program built here, or another build of it named by KORLFIX_PROGRAM.
-std::string ProgramUnderTest() {
-  const char* Other = ::getenv("KORLFIX_PROGRAM");
-  return Other && *Other ? Other : KORLFIX_PROGRAM;
-}
-
-std::string ReadText(const std::filesystem::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  std::stringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
 
 // Points in the window's own area, from its design: the first row of the list and two buttons.
 struct TPoint {

@@ -17,6 +17,7 @@
 
 #include "tests/posix/child_process.h"
 #include "tests/qt/desktop.h"
+#include "tests/qt/program_under_test.h"
 #include "tests/support/held_open.h"
 #include "tests/support/working_folder.h"
 #include "tools/save_image.h"
@@ -35,13 +36,6 @@ TPoint Row(int Index) { return {60, 8 + 2 + 13 * Index + 6}; }
 constexpr TPoint CentralHallFixButton{84, 140};
 constexpr TPoint CentralHallSwapButton{84, 172};
 constexpr TPoint DoubleHFixButton{84, 204};
-
-// The program built here, or another build of it named by KORLFIX_PROGRAM (the one the
-// Debian package installs, say).
-std::string ProgramUnderTest() {
-  const char* Other = ::getenv("KORLFIX_PROGRAM");
-  return Other && *Other ? Other : KORLFIX_PROGRAM;
-}
 
 class EndToEndTest : public testing::Test {
  protected:

@@ -11,17 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/qt/program_under_test.h"
 #include "tests/support/working_folder.h"
 
-extern char** environ;
-
 namespace {
-
-// The program built here, or another build of it named by KORLFIX_PROGRAM.
-std::string ProgramUnderTest() {
-  const char* Other = ::getenv("KORLFIX_PROGRAM");
-  return Other && *Other ? Other : KORLFIX_PROGRAM;
-}
 
 struct TDesktopCase {
   const char* Title;
@@ -58,13 +51,6 @@ const TDesktopCase Cases[] = {
      "WAYLAND_DISPLAY is \"wayland-7\")"},
 };
 
-std::string ReadText(const std::filesystem::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  std::stringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
-
 class NoDisplayTest : public testing::TestWithParam<TDesktopCase> {
  protected:
   TWorkingFolder Folder;  // a folder the program may list: it must not get that far
@@ -73,17 +59,9 @@ class NoDisplayTest : public testing::TestWithParam<TDesktopCase> {
 TEST_P(NoDisplayTest, SaysItNeedsADesktopInOneLineAndEndsWithStatusOne) {
   const TDesktopCase& Case = GetParam();
   // The runtime folder is this test's empty one: no Wayland socket can be found in it.
-  std::vector<std::string> Variables = Case.Environment;
-  Variables.push_back("XDG_RUNTIME_DIR=" + Folder.Path().string());
-  for (char** Entry = environ; *Entry; ++Entry) {
-    const std::string Variable(*Entry);
-    const std::string Name = Variable.substr(0, Variable.find('='));
-    if (Name == "DISPLAY" || Name == "WAYLAND_DISPLAY" || Name == "QT_QPA_PLATFORM" ||
-        Name == "XDG_SESSION_TYPE" || Name == "XDG_RUNTIME_DIR") {
-      continue;
-    }
-    Variables.push_back(Variable);
-  }
+  std::vector<std::string> Given = Case.Environment;
+  Given.push_back("XDG_RUNTIME_DIR=" + Folder.Path().string());
+  std::vector<std::string> Variables = EnvironmentWithoutDesktop(std::move(Given));
   std::vector<char*> Envp;
   for (auto& Variable : Variables) Envp.push_back(Variable.data());
   Envp.push_back(nullptr);

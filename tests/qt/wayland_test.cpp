@@ -16,26 +16,12 @@
 #include <string>
 
 #include "tests/qt/desktop.h"
+#include "tests/qt/program_under_test.h"
 #include "tests/support/working_folder.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The program built here, or another build of it named by KORLFIX_PROGRAM.
-std::string ProgramUnderTest() {
-  const char* Other = ::getenv("KORLFIX_PROGRAM");
-  return Other && *Other ? Other : KORLFIX_PROGRAM;
-}
-
-std::string ReadText(const std::filesystem::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  std::stringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
 
 // A folder of the test's own, removed with what it holds.
 struct TScratch {
@@ -83,21 +69,6 @@ void CopyWithoutWayland(const std::filesystem::path& To) {
   }
 }
 
-// The program's environment: this process's without any desktop, and Variables on top.
-std::vector<std::string> Environment(const std::vector<std::string>& Variables) {
-  std::vector<std::string> All = Variables;
-  for (char** Entry = environ; *Entry; ++Entry) {
-    const std::string Variable(*Entry);
-    const std::string Name = Variable.substr(0, Variable.find('='));
-    if (Name == "DISPLAY" || Name == "WAYLAND_DISPLAY" || Name == "QT_QPA_PLATFORM" ||
-        Name == "XDG_SESSION_TYPE" || Name == "XDG_RUNTIME_DIR") {
-      continue;
-    }
-    All.push_back(Variable);
-  }
-  return All;
-}
-
 class WaylandTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -129,7 +100,7 @@ class WaylandTest : public testing::Test {
     // TProcess would add this process's environment after these: env -i starts the program
     // with these alone.
     std::vector<std::string> Command{"env", "-i"};
-    for (const auto& Variable : Environment(All)) Command.push_back(Variable);
+    for (const auto& Variable : EnvironmentWithoutDesktop(All)) Command.push_back(Variable);
     Command.insert(Command.end(), Arguments.begin(), Arguments.end());
     Program.emplace(Command, Files.Path / "stdout", Files.Path / "stderr");
   }
@@ -239,8 +210,8 @@ TEST_F(WaylandTest, WhenTheCompositorEndsItEndsWithStatusOne) {
   Program.reset();
   std::vector<std::string> Command{"env", "-i"};
   for (const auto& Variable :
-       Environment({"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + Own.Socket,
-                    "XDG_RUNTIME_DIR=" + Own.RuntimeDir(), "WAYLAND_DEBUG=client"})) {
+       EnvironmentWithoutDesktop({"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + Own.Socket,
+                                  "XDG_RUNTIME_DIR=" + Own.RuntimeDir(), "WAYLAND_DEBUG=client"})) {
     Command.push_back(Variable);
   }
   Command.push_back(ProgramUnderTest());
