@@ -176,11 +176,16 @@ void TWin32FormPeer::Layout(int Dpi) {
   FontName.copy(Described.lfFaceName, LF_FACESIZE - 1);
   std::unique_ptr<HFONT__, TDeleteFont> NewFont(CreateFontIndirectW(&Described));
 
+  // Made at the designed sizes, the window and its controls move only for another DPI: at
+  // the designed one the start makes no move that changes nothing.
+  const bool Moves = Dpi != LaidOutDpi;
   for (const TControl& Control : Controls) {
     const RECT& At = Control.Designed;
-    SetWindowPos(Control.Window, nullptr, Scaled(At.left, Dpi, DesignedDpi),
-                 Scaled(At.top, Dpi, DesignedDpi), Scaled(At.right - At.left, Dpi, DesignedDpi),
-                 Scaled(At.bottom - At.top, Dpi, DesignedDpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (Moves) {
+      SetWindowPos(Control.Window, nullptr, Scaled(At.left, Dpi, DesignedDpi),
+                   Scaled(At.top, Dpi, DesignedDpi), Scaled(At.right - At.left, Dpi, DesignedDpi),
+                   Scaled(At.bottom - At.top, Dpi, DesignedDpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (NewFont)
       SendMessageW(Control.Window, WM_SETFONT, reinterpret_cast<WPARAM>(NewFont.get()), TRUE);
     // After the font, which resets a list box's item height to its own.
@@ -190,6 +195,8 @@ void TWin32FormPeer::Layout(int Dpi) {
     }
   }
   if (NewFont) Font = std::move(NewFont);  // the old one is free now: no control uses it
+  if (!Moves) return;
+  LaidOutDpi = Dpi;
 
   const SIZE Client{Scaled(DesignedClient.cx, Dpi, DesignedDpi),
                     Scaled(DesignedClient.cy, Dpi, DesignedDpi)};

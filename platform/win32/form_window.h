@@ -62,6 +62,7 @@ class TWin32FormPeer : public TFormPeer {
   TClickSink Click;
   TErrorSink HandleError;
   int DesignedDpi;
+  int LaidOutDpi = DesignedDpi;  // what the window's and the controls' sizes are made for
   SIZE DesignedClient;
   std::wstring FontName;
   int DesignedFontHeight;

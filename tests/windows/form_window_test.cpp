@@ -301,6 +301,7 @@ TEST_F(FormWindowTest, RunGivesTheWindowTheProgramsIconAtTheSizesOfItsDpi) {
     int Dpi;
     int Small, Big;
     TIconImage SeenSmall, SeenBig;
+    RECT Button1{};
   };
   struct TSeen {
     TIconImage Small, Big;
@@ -322,6 +323,7 @@ TEST_F(FormWindowTest, RunGivesTheWindowTheProgramsIconAtTheSizesOfItsDpi) {
                    reinterpret_cast<LPARAM>(&Suggested));
       Move.SeenSmall = Icon(ICON_SMALL);
       Move.SeenBig = Icon(ICON_BIG);
+      Move.Button1 = ClientRectOf(ChildrenInZOrder(Form).at(0));
     }
     RemovePropW(Form, L"KorlSeen");
     PostMessageW(Form, WM_CLOSE, 0, 0);
@@ -331,7 +333,14 @@ TEST_F(FormWindowTest, RunGivesTheWindowTheProgramsIconAtTheSizesOfItsDpi) {
 
   EXPECT_EQ(Seen.Small.Width, S(16));
   EXPECT_EQ(Seen.Big.Width, S(32));
+  const TFormDescription& Designed = TFormResource<TForm1>::Description;
   for (const TAtDpi& Move : Seen.Moves) {
+    // and the controls take that DPI's sizes with them
+    const TControlDescription& Button1 = Designed.Controls[0];
+    ASSERT_EQ(Button1.Name, "Button1");
+    EXPECT_EQ(Move.Button1.left, Scaled(Button1.Left, Move.Dpi, 96)) << Move.Dpi;
+    EXPECT_EQ(Move.Button1.right - Move.Button1.left, Scaled(Button1.Width, Move.Dpi, 96))
+        << Move.Dpi;
     EXPECT_EQ(Move.SeenSmall.Width, Move.Small) << Move.Dpi;
     EXPECT_EQ(Move.SeenSmall.Height, Move.Small) << Move.Dpi;
     EXPECT_EQ(Move.SeenBig.Width, Move.Big) << Move.Dpi;
