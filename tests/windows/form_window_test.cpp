@@ -304,13 +304,16 @@ TEST_F(FormWindowTest, RunGivesTheWindowTheProgramsIconAtTheSizesOfItsDpi) {
     RECT Button1{};
   };
   struct TSeen {
+    int Ticks = 0;
     TIconImage Small, Big;
     std::vector<TAtDpi> Moves{{144, 24, 48, {}, {}}, {192, 32, 64, {}, {}}, {96, 16, 32, {}, {}}};
   } Seen;
   SetPropW(Window, L"KorlSeen", &Seen);
-  SetTimer(Window, 1, 300, [](HWND Form, UINT, UINT_PTR Timer, DWORD) {
-    KillTimer(Form, Timer);
+  SetTimer(Window, 1, 50, [](HWND Form, UINT, UINT_PTR Timer, DWORD) {
     auto* Seen = static_cast<TSeen*>(GetPropW(Form, L"KorlSeen"));
+    // Looks again each 50 ms, for up to 10 s on a busy machine, until the icon has come.
+    if (!SendMessageW(Form, WM_GETICON, ICON_SMALL, 0) && ++Seen->Ticks < 200) return;
+    KillTimer(Form, Timer);
     auto Icon = [Form](WPARAM Which) {
       return ImageOf(reinterpret_cast<HICON>(SendMessageW(Form, WM_GETICON, Which, 0)));
     };
