@@ -18,15 +18,15 @@ if(WIN32)
   endforeach()
 
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(Zip ${PROJECT_BINARY_DIR}/KorlFix-${PROJECT_VERSION}-windows.zip)
+  set(KORLFIX_ZIP ${PROJECT_BINARY_DIR}/KorlFix-${PROJECT_VERSION}-windows.zip)
   add_custom_command(
-    OUTPUT ${Zip}
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/release_zip.py ${Zip}
+    OUTPUT ${KORLFIX_ZIP}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/release_zip.py ${KORLFIX_ZIP}
             ${KORLFIX_RELEASE_TIME} ${ZipEntries}
     DEPENDS KorlFix ${ZipTexts} ${PROJECT_SOURCE_DIR}/cmake/release_zip.py
     COMMENT "The zip for Windows players: KorlFix-${PROJECT_VERSION}-windows.zip"
     VERBATIM)
-  add_custom_target(zip ALL DEPENDS ${Zip})
+  add_custom_target(zip ALL DEPENDS ${KORLFIX_ZIP})
   return()
 endif()
 

@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "platform/dialogs.h"
+#include "platform/forms.h"
+#include "platform/program_file.h"
+#include "platform/widget_set.h"
 
 TApplication Application;
 
@@ -99,11 +102,13 @@ std::string TitleFromProgramFile(std::string_view ProgramFile) {
   const auto Slash = ProgramFile.find_last_of("/\\");
   if (Slash != std::string_view::npos) ProgramFile.remove_prefix(Slash + 1);
   ProgramFile = ProgramFile.substr(0, ProgramFile.find('.'));
-  std::string Title(ProgramFile);
-  for (std::size_t i = 1; i < Title.size(); ++i) {
-    if (Title[i] >= 'A' && Title[i] <= 'Z') Title[i] = static_cast<char>(Title[i] - 'A' + 'a');
+  // The first character whole: its lead byte and the continuation bytes after it.
+  std::size_t First = ProgramFile.empty() ? 0 : 1;
+  while (First < ProgramFile.size() && First < 4 &&
+         (static_cast<unsigned char>(ProgramFile[First]) & 0xC0) == 0x80) {
+    ++First;
   }
-  return Title;
+  return std::string(ProgramFile.substr(0, First)) + AnsiLowerCase(ProgramFile.substr(First));
 }
 
 std::string ErrorBoxText(std::string Message) {

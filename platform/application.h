@@ -7,10 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/forms.h"
-#include "platform/program_file.h"
-#include "platform/published.h"
-#include "platform/widget_set.h"
+#include "platform/components.h"
+
+// Declared over the root classes alone, so that code which only shows a box (the repairs) does
+// not reach the forms or the toolkit's seam: platform/forms.h, platform/widget_set.h and, for
+// CreateForm, platform/published.h define what is only named here.
+class TForm;
+struct TFormBindings;
+struct TFormDescription;
+template <class TFormClass>
+struct TFormResource;
+class TWidgetSet;
 
 class TApplication : public TComponent {
  public:
@@ -72,10 +79,12 @@ std::string TitleFromProgramFile(std::string_view ProgramFile);
 // character sorts after the full stop.
 std::string ErrorBoxText(std::string Message);
 
+// BindPublished and the form's TFormResource come with the form class's own header, which
+// includes platform/published.h.
 template <class TFormClass>
 void TApplication::CreateForm(TFormClass*& Reference) {
   auto Form = std::make_unique<TFormClass>(this);
   Reference = Form.get();
-  TFormBindings Bindings = BindPublished(*Form, TFormResource<TFormClass>::Published);
+  const auto Bindings = BindPublished(*Form, TFormResource<TFormClass>::Published);
   AddForm(std::move(Form), TFormResource<TFormClass>::Description, Bindings);
 }

@@ -11,6 +11,11 @@
 // cannot be examined.
 bool FileExists(const std::string& FileName);
 
+// Readies the process for the streams, whatever it inherited from the program that started it
+// (on Linux: the signals they rely on, which that program may have blocked). Call it once at
+// the start, before any other thread is started.
+void PrepareFileStreams() noexcept;
+
 // An existing file opened for reading and writing together and shared with no one: while the
 // stream lives, no other process (nor another stream in this one) can open the file, and the
 // constructor raises EFOpenError if someone else already holds it open. The file is never
@@ -29,7 +34,8 @@ class TFileStream {
   // refuses raises EReadError.
   int Read(void* Buffer, int Count);
 
-  // Stores all Count bytes, or raises EWriteError.
+  // Stores all Count bytes, or raises EWriteError with Position past the bytes that were stored
+  // before the failure, so that the caller knows what reached the file.
   int Write(const void* Buffer, int Count);
 
   // Forces what was written onto the disk; raises EWriteError when the system cannot.

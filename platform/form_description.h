@@ -37,6 +37,9 @@ struct TControlDescription {
   int ItemHeight = 0;             // list boxes: single selection, unsorted
   // What a screen reader calls a control that shows no caption of its own (a list box).
   std::string_view AccessibleName = {};
+  // List boxes: what the list says of itself while it holds no item, drawn inside it in grey
+  // and given to screen readers as its description; gone once an item is added.
+  std::string_view EmptyText = {};
   std::string_view OnClick = {};  // name of the form's handler; empty for none
 };
 

@@ -8,22 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/components.h"
 #include "platform/form_description.h"
 #include "platform/widget_set.h"
-
-class TObject {
- public:
-  virtual ~TObject() = default;
-};
-
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-
-class TComponent : public TObject {
- public:
-  explicit TComponent(TComponent* Owner) : Owner(Owner) {}
-  TComponent* const Owner;
-  std::string Name;
-};
 
 class TButton : public TComponent {
  public:

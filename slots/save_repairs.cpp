@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,9 +23,10 @@ constexpr std::int64_t FixReach = ReachOf(CentralHallFields);
 constexpr std::int64_t RoomCodesReach = ReachOf(RoomCodeFields);
 
 // The field changes of one repair: planned first, then made one after another by Commit inside
-// one edit section of the stream. If a write fails, every field touched so far gets back the
+// one edit section of the stream. If a write fails, every byte stored so far gets back the
 // value it was read with, so the save ends either repaired or as it was, never half of each (a
-// room code pair left mixed would strand the player).
+// room code pair left mixed would strand the player), and the error says which: what reached
+// the file, not what was tried, tells a damaged save from one left as it was.
 class TSaveEdit {
  public:
   explicit TSaveEdit(TFileStream& Stream) : Stream(Stream) {}
@@ -39,10 +42,7 @@ class TSaveEdit {
   template <class T>
   void Change(TSaveField<T> Field, std::type_identity_t<T> From, std::type_identity_t<T> To) {
     Expect(Field, From);
-    Steps.push_back([this, Field, From, To] {
-      Undo.push_back([this, Field, From] { WriteField(Stream, Field, From); });
-      Write(Field, To, /*Restorable=*/true);
-    });
+    Steps.push_back([this, Field, From, To] { Write(Field, To, std::optional<T>(From)); });
   }
 
   // A field whose value was never read: a failure once any of its bytes are stored leaves
@@ -51,7 +51,7 @@ class TSaveEdit {
   void Set(TSaveField<T> Field, std::type_identity_t<T> To) {
     Reach = std::max(Reach, Field.End());
     Steps.push_back([this, Field, To] {
-      Write(Field, To, /*Restorable=*/false);
+      Write(Field, To, std::optional<T>());
       Unrestorable = true;
     });
   }
@@ -75,25 +75,42 @@ class TSaveEdit {
   }
 
  private:
+  // Writes To over Field, which held From where it was read.
   template <class T>
-  void Write(TSaveField<T> Field, T To, bool Restorable) {
+  void Write(TSaveField<T> Field, T To, std::optional<T> From) {
     try {
       WriteField(Stream, Field, To);
     } catch (const EWriteError& Error) {
       // The stream's position has moved on by the bytes that were stored.
-      const bool Stored = !Restorable && Stream.Position != Field.Offset;
-      RollBack(Error, Unrestorable || Stored ? ". The save game may be damaged" : "");
+      const auto Stored = static_cast<int>(Stream.Position - Field.Offset);
+      if (From && Stored > 0) PutBackLater(Field, *From, Stored);
+      RollBack(Error,
+               Unrestorable || (!From && Stored > 0) ? ". The save game may be damaged" : "");
     }
+    if (From) PutBackLater(Field, *From, Field.Width);
+  }
+
+  // Plans the undo of the first Stored bytes of Field, the ones a write changed: rewriting the
+  // rest could only fail where nothing needs mending.
+  template <class T>
+  void PutBackLater(TSaveField<T> Field, T From, int Stored) {
+    Undo.push_back([this, Field, From, Stored] {
+      const auto Bytes = LittleEndianBytes(From);
+      Stream.Position = Field.Offset;
+      Stream.Write(Bytes.data(), Stored);
+    });
   }
 
   // Undoes what can be undone and raises with what became of the save; Outcome, when given,
-  // is what is known where undoing cannot tell.
+  // is what is known where undoing cannot tell. Where nothing was stored, nothing is undone.
   [[noreturn]] void RollBack(const EWriteError& Error, std::string_view Outcome) {
-    try {
-      std::for_each(Undo.rbegin(), Undo.rend(), [](const auto& Restore) { Restore(); });
-      Stream.Flush();
-    } catch (const EStreamError&) {
-      throw ESaveFileError(Error.Message + ". The save game may be damaged");
+    if (!Undo.empty()) {
+      try {
+        std::for_each(Undo.rbegin(), Undo.rend(), [](const auto& Restore) { Restore(); });
+        Stream.Flush();
+      } catch (const EStreamError&) {
+        throw ESaveFileError(Error.Message + ". The save game may be damaged");
+      }
     }
     std::string Message = Error.Message;
     Message.append(Outcome.empty() ? ". The save game was left unchanged" : Outcome);
@@ -104,8 +121,8 @@ class TSaveEdit {
   std::int64_t Reach = 0;                     // the end of the furthest field planned
   std::vector<std::function<bool()>> Checks;  // each field read still holds what was read
   std::vector<std::function<void()>> Steps;
-  std::vector<std::function<void()>> Undo;
-  bool Unrestorable = false;  // a field without an earlier value has been written
+  std::vector<std::function<void()>> Undo;  // puts back, in reverse, what the writes stored
+  bool Unrestorable = false;                // a field without an earlier value has been written
 };
 
 TRoomCodes ReadRoomCodes(TFileStream& Stream) {
@@ -120,12 +137,22 @@ void MoveTo(TFileStream& Stream, TRoomCodes From, TRoomCodes To) {
   Edit.Commit();
 }
 
+// The start of every repair: the save opened for this program alone, refused if it ends before
+// Reach. Null where the file has gone since the list was filled: the repair passes it over in
+// silence.
+std::unique_ptr<TFileStream> OpenSave(const std::string& Name, std::int64_t Reach) {
+  if (!FileExists(Name)) return nullptr;
+  auto Stream = std::make_unique<TFileStream>(Name);
+  RequireLength(*Stream, Reach);
+  return Stream;
+}
+
 }  // namespace
 
 void CentralHallFix(const std::string& Name) {
-  if (!FileExists(Name)) return;
-  TFileStream Stream(Name);
-  RequireLength(Stream, FixReach);
+  const auto Save = OpenSave(Name, FixReach);
+  if (!Save) return;
+  TFileStream& Stream = *Save;
   const std::int32_t State = ReadField(Stream, CentralHallState);
   const std::uint16_t Flags = ReadField(Stream, CentralHallFlags);
 
@@ -141,9 +168,9 @@ void CentralHallFix(const std::string& Name) {
 }
 
 void CentralHallSwap(const std::string& Name) {
-  if (!FileExists(Name)) return;
-  TFileStream Stream(Name);
-  RequireLength(Stream, RoomCodesReach);
+  const auto Save = OpenSave(Name, RoomCodesReach);
+  if (!Save) return;
+  TFileStream& Stream = *Save;
   const TRoomCodes Codes = ReadRoomCodes(Stream);
 
   // One question per click: a save just moved out of the Central Hall is not offered the way
@@ -170,9 +197,9 @@ void CentralHallSwap(const std::string& Name) {
 }
 
 void DoubleHFix(const std::string& Name) {
-  if (!FileExists(Name)) return;
-  TFileStream Stream(Name);
-  RequireLength(Stream, RoomCodesReach);
+  const auto Save = OpenSave(Name, RoomCodesReach);
+  if (!Save) return;
+  TFileStream& Stream = *Save;
   const TRoomCodes Codes = ReadRoomCodes(Stream);
   if (SaveRoomOf(Codes.Primary, Codes.Secondary) != srSurveillanceRoom) {
     ShowMessage("This repair will only work if you are in the Surveillance Room");

@@ -34,9 +34,11 @@ fi
 desktop-file-validate "$root"/usr/share/applications/io.github.korlfix.korlfix.desktop
 appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/io.github.korlfix.korlfix.metainfo.xml
 
-# The manual page and the metainfo give the package's version: all three are made from
-# debian/changelog.
+# The manual page and the metainfo give the package's upstream version (without the epoch
+# and Debian revision its changelog may add).
 version=$(dpkg-deb -f "$package" Version)
+version=${version#*:}
+version=${version%-*}
 zgrep -q "^\.TH KORLFIX 1 [0-9-]* \"KORL Fix $version\"" "$root/usr/share/man/man1/korlfix.1.gz" ||
   { echo "package: the manual page does not give version $version" >&2; exit 1; }
 grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/io.github.korlfix.korlfix.metainfo.xml ||
@@ -87,8 +89,11 @@ sed "s|^exec /usr/bin/korlfix\$|exec '$desktop/korlfix'|" "$root/usr/libexec/kor
   { echo "package: korlfix-open does not start korlfix in the slot file's folder" >&2; exit 1; }
 echo "package: the desktop entry starts korlfix in the slot file's folder"
 
-# The packaged program, end to end, and where no desktop can be reached.
+# The packaged program, end to end, where no desktop can be reached, on Wayland with Qt's
+# plugin and without it, and when its X server ends under it.
 export KORLFIX_PROGRAM="$root/usr/bin/korlfix"
 build/default/tests/qt/korl_qt_display_tests --gtest_brief=1
+build/default/tests/qt/korl_qt_wayland_tests --gtest_brief=1
+build/default/tests/qt/korl_qt_desktop_end_tests --gtest_brief=1
 xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -nolisten tcp" \
   build/default/tests/qt/korl_qt_end_to_end_tests --gtest_brief=1

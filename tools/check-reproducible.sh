@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the release files a second time, as someone checking a release would: from a copy of
-# the checkout in another folder (build/repro), every file of it touched after the first
-# build, in another time zone and with another umask, with the same preset and the same
-# Debian build. Fails unless KorlFix.exe, the zip and the .deb are byte-identical to the first
-# builds' (build/windows, build/deb); for each that differs it shows the start of diffoscope's
-# report.
+# Makes the release files a second time, as someone checking a release would: from a fresh
+# repository of the checkout's files (committed or not, every file touched after the first
+# builds) in another folder (build/repro), in another time zone and with umask 0077, after a
+# Debian maintainer's build of the package in that very tree (dpkg-buildpackage -b). There
+# tools/release.sh must not find the tree changed, must build from its source tarball and
+# write every release file 0644, and fails unless KorlFix.exe, the zip and the .deb are
+# byte-identical to the first builds' (build/windows, build/deb), as is the maintainer's .deb;
+# for each that differs it shows the start of diffoscope's report.
 # Needs build/windows built and tools/check-deb.sh run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +24,25 @@ rm -rf "$again" && mkdir -p "$tree"
 # The checkout's files as they are, committed or not, as the first builds had them.
 tools/copy-checkout.sh "$tree"
 find "$tree" -exec touch {} +
-(umask 002 && TZ=XST-14 tools/build-release.sh "$tree")
+git -C "$tree" init -q
+git -C "$tree" add -A
+git -C "$tree" -c user.name=Rebuilder -c user.email=rebuilder@example.org commit -q -m again
+
+in_tree() { # LOG COMMAND...
+  local log=$again/$1
+  shift
+  (cd "$tree" && umask 077 && TZ=XST-14 "$@") >"$log" 2>&1 ||
+    { tail -40 "$log" >&2; echo "reproducible: $* failed in $tree ($log)" >&2; exit 1; }
+}
+in_tree maintainer.log dpkg-buildpackage -b -us -uc -j"$(nproc)"
+in_tree release.log tools/release.sh
+released=$tree/build/release
+(cd "$released" && sha256sum --quiet -c SHA256SUMS)
+for file in "$released"/*; do
+  [ "$(stat -c %a "$file")" = 644 ] ||
+    { echo "reproducible: release.sh wrote ${file#"$again"/} as $(stat -c %a "$file"), not 644" >&2; exit 1; }
+done
+echo "reproducible: release.sh after an in-tree Debian build, umask 0077: $(ls "$released" | wc -l) files, each 0644"
 
 differ=0
 same() { # NAME FIRST SECOND
@@ -39,7 +59,8 @@ same() { # NAME FIRST SECOND
 }
 zip=$(basename build/windows/KorlFix-*-windows.zip)
 deb=$(basename build/deb/korlfix_*_amd64.deb)
-same KorlFix.exe build/windows/bin/KorlFix.exe "$tree/build/windows/bin/KorlFix.exe"
-same "$zip" "build/windows/$zip" "$tree/build/windows/$zip"
-same "$deb" "build/deb/$deb" "$again/$deb"
+same KorlFix.exe build/windows/bin/KorlFix.exe "$released/KorlFix.exe"
+same "$zip" "build/windows/$zip" "$released/$zip"
+same "$deb" "build/deb/$deb" "$released/$deb"
+same "in-tree-$deb" "build/deb/$deb" "$again/$deb"
 exit "$differ"

@@ -7,8 +7,9 @@ set -euo pipefail
 packages_of() {
   case "$1" in
     build) echo "cmake g++ make pkg-config git clang-format googletest libgtest-dev" ;;
-    # The window, and what its tests drive it and read it with, a screen reader's view included.
-    window) echo "qt6-base-dev libx11-dev libxtst-dev libgl-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core python3-pyatspi" ;;
+    # The window, and what its tests drive it and read it with, a screen reader's view included;
+    # a Wayland compositor and Qt's Wayland plugin, for the window on Wayland.
+    window) echo "qt6-base-dev libx11-dev libxtst-dev libgl-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core python3-pyatspi weston qt6-wayland" ;;
     # The cross build and Wine; Python makes the zip.
     windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest python3 x11-utils" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;

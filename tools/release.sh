@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release files of the last commit into build/release: the source tarball
 # (git archive), the Windows zip and the KorlFix.exe it holds, the Debian package, all built
-# from that tarball, and SHA256SUMS over them. Builds of the same commit give the same bytes
-# (the test command checks it), so anyone can rebuild a release and compare its SHA256SUMS.
+# from that tarball, and SHA256SUMS over them, each readable by anyone (0644) whatever the
+# umask. Builds of the same commit give the same bytes (the test command checks it), so anyone
+# can rebuild a release and compare its SHA256SUMS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,11 @@ if [ -n "$(git status --porcelain)" ]; then
   exit 1
 fi
 
-version=$(dpkg-parsechangelog -S Version)
+# The release's version, and the package's: with the Debian revision its changelog may add,
+# and without the epoch, which no file name carries.
+version=$(cmake -P cmake/version.cmake)
+package_version=$(dpkg-parsechangelog -S Version)
+package_version=${package_version#*:}
 release=$PWD/build/release
 work=$PWD/build/release-build
 rm -rf "$release" "$work" && mkdir -p "$release" "$work"
@@ -25,9 +30,11 @@ tools/build-release.sh "$work/korlfix-$version"
 
 windows=$work/korlfix-$version/build/windows
 cp "$windows/KorlFix-$version-windows.zip" "$windows/bin/KorlFix.exe" \
-  "$work/korlfix_${version}_amd64.deb" "$release/"
+  "$work/korlfix_${package_version}_amd64.deb" "$release/"
 (cd "$release" && sha256sum "$tarball" "KorlFix-$version-windows.zip" KorlFix.exe \
-  "korlfix_${version}_amd64.deb" >SHA256SUMS)
+  "korlfix_${package_version}_amd64.deb" >SHA256SUMS)
+# For download as they are: a umask of 0077 would leave them to their owner alone.
+chmod 0644 "$release"/*
 rm -rf "$work"
 echo "release: korlfix $version of commit $(git rev-parse --short HEAD), in build/release:"
 (cd "$release" && cat SHA256SUMS)

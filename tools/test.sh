@@ -16,7 +16,7 @@ export TMPDIR=$PWD/build/tmp
 rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 
 echo "== format"
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+tools/source-files.sh '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 echo "format: every source file as .clang-format has it"
 
 # A private X server for the window tests: 1920x1080, as the tests place windows on it; one
@@ -39,6 +39,11 @@ run_preset default -LE program
 # desktop files, and the end-to-end tests on the korlfix it installs.
 echo "== package: deb"
 tools/check-deb.sh
+
+# The source as another distribution builds it: plain CMake, without debian/ or with a Debian
+# revision in its changelog.
+echo "== source"
+tools/check-source.sh
 
 run_preset asan
 

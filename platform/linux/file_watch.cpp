@@ -26,6 +26,8 @@ bool TakeLease(int Fd) {
 
 }  // namespace
 
+void PrepareFileWatch() noexcept { ReceiveHeldSignals(); }
+
 TWatchStart TFileWatch::Start() {
   AnswerLeaseBreaks();
   Watching = TakeLease(Fd);

@@ -45,6 +45,14 @@ void AnswerLeaseBreaks() {
   (void)Installed;  // without it a break is ignored, and the checks before a write still see it
 }
 
+void ReceiveHeldSignals() noexcept {
+  sigset_t Signals;
+  sigemptyset(&Signals);
+  sigaddset(&Signals, LeaseBreakSignal);
+  for (const int Signal : THeldSignals::EndingSignals) sigaddset(&Signals, Signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &Signals, nullptr);
+}
+
 THeldSignals::THeldSignals() {
   EditsInProgress.fetch_add(1);
   struct sigaction Holding {};

@@ -22,6 +22,12 @@ inline const int LeaseBreakSignal = SIGURG;  // ignored by default: a stray one 
 // Makes the process answer lease breaks by letting go of the file, from the first lease on.
 void AnswerLeaseBreaks();
 
+// Unblocks the lease break's signal and the ending signals in the calling thread, and so in the
+// threads it starts from then on. A signal mask is inherited through exec: blocked by the
+// program that started this one, a lease break would never be answered, and the other program
+// would wait the kernel's whole break time (45 s by default) for the file.
+void ReceiveHeldSignals() noexcept;
+
 // While it lives, lease breaks and the ending signals are held back; its end delivers them.
 class THeldSignals {
  public:

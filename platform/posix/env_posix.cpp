@@ -16,7 +16,8 @@
 // the file still has a name, and that its length and times are as we left them. The times
 // catch a writer where there is no watch or someone had the file meanwhile, the name a save
 // replaced by a rename or deleted, which no watch reports; the caller compares the fields it
-// read where the file was not ours throughout.
+// read where the file was not ours throughout. Where it was, the change time is not asked:
+// only a new name or mode can have moved it.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -126,14 +127,20 @@ struct TFileStream::TOpenFile {
     if (Now.st_nlink == 0) {  // the name leads here, yet it has none: gone all the same
       throw EFileChangedError(FileChangedMessage(TFileChange::Deleted, FullPath));
     }
+    // Watched throughout, nobody can have opened or truncated the file: a change time that
+    // moved alone is a new name or mode (a snapshot backup's hard link, a chmod), not new
+    // contents. Otherwise it may be all that shows a write.
+    const bool Alone = Others == TWatchCheck::AloneThroughout;
     if (Now.st_size < End || Now.st_size != Size ||
-        (!Written &&
-         (!SameTime(Now.st_mtim, AtOpen.st_mtim) || !SameTime(Now.st_ctim, AtOpen.st_ctim)))) {
+        (!Written && (!SameTime(Now.st_mtim, AtOpen.st_mtim) ||
+                      (!Alone && !SameTime(Now.st_ctim, AtOpen.st_ctim))))) {
       throw EFileChangedError(FileChangedMessage(TFileChange::Changed, FullPath));
     }
-    return Others == TWatchCheck::AloneThroughout;
+    return Alone;
   }
 };
+
+void PrepareFileStreams() noexcept { PrepareFileWatch(); }
 
 bool FileExists(const std::string& FileName) {
   struct stat Status;

@@ -22,6 +22,9 @@ enum class TWatchCheck {
   OpenElsewhere,    // someone has the file open now
 };
 
+// Readies the process for watches and holds, once at its start, before any other thread.
+void PrepareFileWatch() noexcept;
+
 // One open file's watch; it ends when the file is closed.
 class TFileWatch {
  public:

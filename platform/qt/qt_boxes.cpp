@@ -1,10 +1,16 @@
 #include "platform/qt/qt_boxes.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -71,6 +77,32 @@ int AnswerOf(QMessageBox::StandardButton Button) {
   }
 }
 
+// The width a box needs for its frame to show the whole caption: the caption in the title
+// bar's font, drawn bold as most window managers draw it, beside the window's icon and the
+// minimise, maximise and close buttons (Openbox draws all three whatever the box offers), each
+// about as wide as the bar is high, and the margins of the bar. Qt's own allowance, 50 pixels,
+// leaves "k…" of a short caption under Openbox.
+int CaptionWidth(const QString& Caption) {
+  QFont Font = QApplication::font("QMdiSubWindowTitleBar");
+  Font.setBold(true);
+  const QFontMetrics Metrics(Font);
+  const int Bar = Metrics.height() + Metrics.height() / 2;
+  return Metrics.horizontalAdvance(Caption) + 5 * Bar;
+}
+
+// A box sizes itself from its layout when it is shown: the button row, which spans the box,
+// is given at least the caption's width, so that the box grows by it and nothing else moves.
+void FitCaption(QMessageBox& Box) {
+  auto* Row = Box.findChild<QDialogButtonBox*>();
+  if (!Row || !Box.layout()) return;
+  const QMargins Margins = Box.layout()->contentsMargins();
+  int Width = CaptionWidth(Box.windowTitle());
+  if (const QScreen* Screen = Box.screen()) {
+    Width = std::min(Width, Screen->availableGeometry().width());
+  }
+  Row->setMinimumWidth(std::max(0, Width - Margins.left() - Margins.right()));
+}
+
 }  // namespace
 
 int ShowModalBox(QWidget* Owner, const std::string& Caption, const std::string& Text, int Flags) {
@@ -88,6 +120,7 @@ int ShowModalBox(QWidget* Owner, const std::string& Caption, const std::string& 
   Box.setStandardButtons(Buttons);
   for (QAbstractButton* Button : Box.buttons()) Button->setIcon(QIcon());  // words only
   Box.setDefaultButton(Buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+  FitCaption(Box);  // last: setting the icon lays the box out anew
   Box.exec();
   return AnswerOf(Box.standardButton(Box.clickedButton()));
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
-// Nothing when a platform Qt is told to use can be reached, or needs no display (offscreen,
-// minimal); otherwise what to tell the user, without the program's name before it.
+// Nothing when a platform Qt is told to use can be reached (on Wayland, with the plugin Qt
+// needs for it), or needs no display (offscreen, minimal); otherwise what to tell the user,
+// without the program's name before it.
 std::optional<std::string> UnreachableDesktop();

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/form_layout.h"
 #include "platform/qt/qt_layout.h"
 
 namespace {
@@ -41,13 +43,55 @@ class TQtButton : public QPushButton {
   }
 };
 
+// The keys a Windows list box moves its caret with (Space selects the caret's item).
+bool MovesInTheList(const QKeyEvent& Event) {
+  if (Event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)) return false;
+  switch (Event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A list that keeps its one selected row as a Windows list box does: a click below the last
 // row, a Control+click on the selected row and Control+Space leave the selection as it was.
+// With nothing selected, the first key that moves in it selects the current row (the first,
+// until the user has chosen one), as a Windows list box selects the item with its caret:
+// Qt would move on from the current row first, or not at all in a list of one.
+// While it holds no row it says why, in grey, wrapped to its width.
 class TQtListWidget : public QListWidget {
  public:
-  using QListWidget::QListWidget;
+  TQtListWidget(const QString& EmptyText, QWidget* Parent)
+      : QListWidget(Parent), EmptyText(EmptyText) {}
 
  protected:
+  void keyPressEvent(QKeyEvent* Event) override {
+    if (selectedItems().isEmpty() && count() > 0 && MovesInTheList(*Event)) {
+      setCurrentRow(std::max(currentRow(), 0), QItemSelectionModel::ClearAndSelect);
+      Event->accept();
+      return;
+    }
+    QListWidget::keyPressEvent(Event);
+  }
+
+  void paintEvent(QPaintEvent* Event) override {
+    QListWidget::paintEvent(Event);
+    if (count() > 0 || EmptyText.isEmpty()) return;
+    QPainter Painter(viewport());
+    Painter.setPen(palette().color(QPalette::PlaceholderText));
+    Painter.drawText(viewport()->rect().adjusted(2, 1, -2, -1),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, EmptyText);
+  }
+
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& Index,
                                                        const QEvent* Event) const override {
     const auto Command = QListWidget::selectionCommand(Index, Event);
@@ -56,6 +100,9 @@ class TQtListWidget : public QListWidget {
       return QItemSelectionModel::NoUpdate;
     return Command;
   }
+
+ private:
+  const QString EmptyText;
 };
 
 // Rows of the designed height, never lower than the text.
@@ -161,7 +208,14 @@ QRect ScaledRect(const TControlDescription& Control, double Scale) {
 
 }  // namespace
 
-void TQtListBoxPeer::Add(const std::string& Item) { List.addItem(QString::fromStdString(Item)); }
+void TQtListBoxPeer::Add(const std::string& Item) {
+  List.addItem(QString::fromStdString(Item));
+  if (List.count() == 1) {
+    // What the empty list said is no longer so.
+    List.setAccessibleDescription({});
+    List.viewport()->update();
+  }
+}
 
 std::string TQtListBoxPeer::Item(int Index) const {
   const QListWidgetItem* Row = List.item(Index);
@@ -201,13 +255,8 @@ TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click)
   Window->setFont(FontOf(Description.Font, Description.PixelsPerInch));
 
   // Made in tab order, so that the focus chain is the tab order from the start.
-  std::vector<const TControlDescription*> InTabOrder;
-  for (const TControlDescription& Control : Description.Controls) InTabOrder.push_back(&Control);
-  std::stable_sort(InTabOrder.begin(), InTabOrder.end(),
-                   [](auto* A, auto* B) { return A->TabOrder < B->TabOrder; });
-
   std::vector<QWidget*> Made;
-  for (const TControlDescription* Control : InTabOrder) {
+  for (const TControlDescription* Control : InTabOrder(Description.Controls)) {
     QWidget* Widget = nullptr;
     // One case per kind, without a default: a kind this window cannot make does not compile.
     switch (Control->Kind) {
@@ -219,12 +268,13 @@ TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click)
         break;
       }
       case ckListBox: {
-        auto* List = new TQtListWidget(Window.get());
+        auto* List = new TQtListWidget(ToQt(Control->EmptyText), Window.get());
         List->setSelectionMode(QAbstractItemView::SingleSelection);
         List->setSortingEnabled(false);
         List->setUniformItemSizes(true);
         List->setItemDelegate(new TRowHeightDelegate(Control->ItemHeight, List));
         List->setAccessibleName(ToQt(Control->AccessibleName));
+        List->setAccessibleDescription(ToQt(Control->EmptyText));  // until a row is added
         ListBoxes.push_back(std::make_unique<TQtListBoxPeer>(*List));
         Widget = List;
         break;

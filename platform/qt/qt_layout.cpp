@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/form_layout.h"
+
 double LayoutScale(double LineHeight, int TextHeight) {
   if (TextHeight <= 0) return 1.0;
   return std::max(1.0, LineHeight / TextHeight);
@@ -11,9 +13,8 @@ double LayoutScale(double LineHeight, int TextHeight) {
 int Scaled(int Pixels, double Scale) { return static_cast<int>(std::lround(Pixels * Scale)); }
 
 QPoint PlaceOnScreen(const QRect& Frame, const QRect& Available) {
-  const auto Fit = [](int Start, int Length, int AvailableStart, int AvailableLength) {
-    return std::max(AvailableStart, std::min(Start, AvailableStart + AvailableLength - Length));
-  };
-  return {Fit(Frame.x(), Frame.width(), Available.x(), Available.width()),
-          Fit(Frame.y(), Frame.height(), Available.y(), Available.height())};
+  const TScreenPoint Placed =
+      PlaceWithin({Frame.x(), Frame.y(), Frame.width(), Frame.height()},
+                  {Available.x(), Available.y(), Available.width(), Available.height()});
+  return {Placed.Left, Placed.Top};
 }

@@ -13,7 +13,6 @@ double LayoutScale(double LineHeight, int TextHeight);
 
 int Scaled(int Pixels, double Scale);
 
-// Where a window whose frame is Frame goes: where it was designed to be, moved just enough to
-// be wholly inside Available (the screen less its panels); a window larger than Available
-// keeps its top left corner on the screen.
+// Where a window whose frame is Frame goes on this desktop, by PlaceWithin
+// (platform/form_layout.h).
 QPoint PlaceOnScreen(const QRect& Frame, const QRect& Available);

@@ -1,10 +1,14 @@
 #include "platform/qt/qt_widget_set.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
 
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
@@ -66,6 +70,19 @@ class TIconAfterFirstFrame : public QObject {
   }
 };
 
+// Qt ends the process with exit() from inside its event loop when the desktop goes away ("The
+// X11 connection broke": a logout, the X server or XWayland ending), a box or the question
+// perhaps still waiting below. The application object would then be destroyed on the way out
+// and delete the forms and the QApplication that are still in use there, and crash. While a
+// QApplication is up, end there instead with the status Qt gave, as a window whose
+// QApplication lives on main's stack does. A save that a repair holds open, its question
+// unanswered, is closed by the system unwritten.
+void EndWhereQtEnds(int Status, void*) {
+  if (!QCoreApplication::instance()) return;  // the program's own end: it has gone already
+  std::fflush(nullptr);
+  ::_exit(Status);
+}
+
 }  // namespace
 
 TQtWidgetSet::TQtWidgetSet() : ProgramFile(ProgramFilePath()), Argv{ProgramFile.data(), nullptr} {
@@ -74,6 +91,9 @@ TQtWidgetSet::TQtWidgetSet() : ProgramFile(ProgramFilePath()), Argv{ProgramFile.
   // Ties the window to the desktop entry: Wayland's app id, the entry's icon in docks.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.korlfix.korlfix"));
   App = std::make_unique<QApplication>(Argc, Argv);
+  // Registered once, after the application object was made: it runs before that object's
+  // destructor would.
+  [[maybe_unused]] static const int Registered = ::on_exit(EndWhereQtEnds, nullptr);
   UseQtsTranslations(*App);
   new TIconAfterFirstFrame(*App);  // owned by the application
 }

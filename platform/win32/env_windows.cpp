@@ -7,9 +7,14 @@
 // Under Wine that holds among Windows programs only: a Linux program opens, truncates or
 // renames over the file regardless. So before an edit writes, the stream checks that the file
 // still has a name, that the name still leads to it, and that its length and last write time
-// are as it left them. On Windows itself these checks cannot fail, and cost a few calls.
+// are as it left them: its last write time, which a program may put back, and its change time,
+// which none can. On Windows itself these checks cannot fail, and cost a few calls. Under Wine
+// a Linux program's write within one tick of the file system's clock leaves even the change
+// time as it was, so there the edit also reads its fields again before it writes
+// (HeldAloneThroughout); on Windows that would read for nothing.
 // Nothing can end the program in the middle of an edit: the session's end comes as a window
 // message, which waits until the edit, run from a message of its own, has returned.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,8 +25,21 @@
 #include "platform/file_errors.h"
 #include "platform/files.h"
 #include "platform/program_file.h"
+#include "platform/win32/file_calls.h"
 #include "platform/win32/wide_strings.h"
 #include "platform/win32/windows_api.h"
+
+TFileCalls TFileCalls::System() {
+  TFileCalls Calls;
+  Calls.WineGetVersion = reinterpret_cast<const char*(__cdecl*)()>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+  return Calls;
+}
+
+TFileCalls& FileCalls() {
+  static TFileCalls Calls = TFileCalls::System();
+  return Calls;
+}
 
 namespace {
 
@@ -29,8 +47,8 @@ std::string FullPathOf(const std::string& FileName) {
   const std::wstring Name = Widen(FileName);
   std::wstring Full(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD Size =
-        GetFullPathNameW(Name.c_str(), static_cast<DWORD>(Full.size()), Full.data(), nullptr);
+    const DWORD Size = FileCalls().GetFullPathNameW(Name.c_str(), static_cast<DWORD>(Full.size()),
+                                                    Full.data(), nullptr);
     if (Size == 0) return FileName;
     if (Size < Full.size()) {
       Full.resize(Size);
@@ -53,29 +71,46 @@ struct TFileFacts {
   std::uint64_t Index;
   DWORD Links;
   std::int64_t Size;
-  std::uint64_t Written;
+  std::uint64_t Written;  // the last write time, which SetFileTime (or touch) may put back
+  std::int64_t Changed;   // the change time, which nothing but the system sets
 };
 
+// Null when the system cannot tell; GetLastError says why.
 std::optional<TFileFacts> FactsOf(HANDLE File) {
   BY_HANDLE_FILE_INFORMATION Info;
-  if (!GetFileInformationByHandle(File, &Info)) return std::nullopt;
+  FILE_BASIC_INFO Basic;
+  if (!FileCalls().GetFileInformationByHandle(File, &Info) ||
+      !FileCalls().GetFileInformationByHandleEx(File, FileBasicInfo, &Basic, sizeof Basic)) {
+    return std::nullopt;
+  }
   return TFileFacts{
-      Info.dwVolumeSerialNumber, (std::uint64_t{Info.nFileIndexHigh} << 32) | Info.nFileIndexLow,
+      Info.dwVolumeSerialNumber,
+      (std::uint64_t{Info.nFileIndexHigh} << 32) | Info.nFileIndexLow,
       Info.nNumberOfLinks,
       static_cast<std::int64_t>((std::uint64_t{Info.nFileSizeHigh} << 32) | Info.nFileSizeLow),
       (std::uint64_t{Info.ftLastWriteTime.dwHighDateTime} << 32) |
-          Info.ftLastWriteTime.dwLowDateTime};
+          Info.ftLastWriteTime.dwLowDateTime,
+      Basic.ChangeTime.QuadPart};
 }
 
-// The facts of the file a name leads to now. It is opened for no reading or writing, which
-// share modes do not forbid, so the stream's own hold does not stand in the way.
-std::optional<TFileFacts> FactsOfName(const std::wstring& Name) {
-  const HANDLE File =
-      CreateFileW(Name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (File == INVALID_HANDLE_VALUE) return std::nullopt;
+bool NotFound(DWORD Code) { return Code == ERROR_FILE_NOT_FOUND || Code == ERROR_PATH_NOT_FOUND; }
+
+// The facts of the file a name leads to now; null when the name leads nowhere. It is opened
+// for no reading or writing, which share modes do not forbid, so the stream's own hold does not
+// stand in the way.
+std::optional<TFileFacts> FactsOfName(const std::wstring& Name, const std::string& FullPath) {
+  const HANDLE File = FileCalls().CreateFileW(
+      Name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (File == INVALID_HANDLE_VALUE) {
+    const DWORD Code = GetLastError();
+    if (NotFound(Code)) return std::nullopt;
+    RaiseFileError<EReadError>(ReadAction, FullPath, Code);
+  }
   auto Facts = FactsOf(File);
-  CloseHandle(File);
+  const DWORD Code = GetLastError();
+  FileCalls().CloseHandle(File);  // opened for nothing: its close cannot lose anything
+  if (!Facts) RaiseFileError<EReadError>(ReadAction, FullPath, Code);
   return Facts;
 }
 
@@ -90,36 +125,41 @@ OVERLAPPED At(std::int64_t Position) {
 
 }  // namespace
 
+// Nothing is inherited here that the stream relies on: its exclusion is the open's share mode.
+void PrepareFileStreams() noexcept {}
+
 bool FileExists(const std::string& FileName) {
-  const DWORD Attributes = GetFileAttributesW(Widen(FileName).c_str());
+  const DWORD Attributes = FileCalls().GetFileAttributesW(Widen(FileName).c_str());
   return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 struct TFileStream::TOpenFile {
   TOpenFile(HANDLE Handle, std::wstring Name) : Handle(Handle), Name(std::move(Name)) {}
-  ~TOpenFile() { CloseHandle(Handle); }
+  ~TOpenFile() { FileCalls().CloseHandle(Handle); }
   TOpenFile(const TOpenFile&) = delete;
   TOpenFile& operator=(const TOpenFile&) = delete;
 
   const HANDLE Handle;
   const std::wstring Name;  // as opened, relative to the working folder
-  std::optional<TFileFacts> AtOpen;
-  bool Written = false;  // an edit was made: the last write time is ours now
+  TFileFacts AtOpen{};
+  std::int64_t Size = 0;
+  bool Written = false;    // an edit was made: the times are ours now
+  bool UnderWine = false;  // where programs that share modes do not bind may write it
 
   // Raises unless the file is still named Name, unchanged by others, and reaches End.
   void CheckStillOurs(std::int64_t End, const std::string& FullPath) const {
-    if (!AtOpen) return;  // nothing known to compare with: share mode 0 alone stands
     const auto Now = FactsOf(Handle);
-    const auto Named = FactsOfName(Name);
+    if (!Now) RaiseFileError<EReadError>(ReadAction, FullPath, GetLastError());
+    const auto Named = FactsOfName(Name, FullPath);
     if (!Named) throw EFileChangedError(FileChangedMessage(TFileChange::Deleted, FullPath));
-    if (Named->Volume != AtOpen->Volume || Named->Index != AtOpen->Index) {
+    if (Named->Volume != AtOpen.Volume || Named->Index != AtOpen.Index) {
       throw EFileChangedError(FileChangedMessage(TFileChange::Replaced, FullPath));
     }
-    if (!Now || Now->Links == 0) {  // the name leads here, yet it has none: gone all the same
+    if (Now->Links == 0) {  // the name leads here, yet it has none: gone all the same
       throw EFileChangedError(FileChangedMessage(TFileChange::Deleted, FullPath));
     }
-    if (Now->Size < End ||
-        (!Written && (Now->Size != AtOpen->Size || Now->Written != AtOpen->Written))) {
+    if (Now->Size < End || Now->Size != Size ||
+        (!Written && (Now->Written != AtOpen.Written || Now->Changed != AtOpen.Changed))) {
       throw EFileChangedError(FileChangedMessage(TFileChange::Changed, FullPath));
     }
   }
@@ -128,18 +168,26 @@ struct TFileStream::TOpenFile {
 TFileStream::TFileStream(const std::string& FileName) : FullPath(FullPathOf(FileName)) {
   const std::wstring Name = Widen(FileName);
   // Windows refuses a read-only file by itself; Wine as root would write it all the same.
-  const DWORD Attributes = GetFileAttributesW(Name.c_str());
-  if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) {
+  const DWORD Attributes = FileCalls().GetFileAttributesW(Name.c_str());
+  if (Attributes == INVALID_FILE_ATTRIBUTES)
+    RaiseFileError<EFOpenError>(OpenAction, FullPath, GetLastError());
+  if (Attributes & FILE_ATTRIBUTE_READONLY)
     RaiseFileError<EFOpenError>(OpenAction, FullPath, ERROR_ACCESS_DENIED);
-  }
-  const HANDLE Handle =
-      CreateFileW(Name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                  /*dwShareMode=*/0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE Handle = FileCalls().CreateFileW(Name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                /*dwShareMode=*/0, nullptr, OPEN_EXISTING,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (Handle == INVALID_HANDLE_VALUE)
     RaiseFileError<EFOpenError>(OpenAction, FullPath, GetLastError());
   auto Opened = std::make_unique<TOpenFile>(Handle, Name);  // closes it on every refusal
-  if (GetFileType(Handle) != FILE_TYPE_DISK) return;        // a device or pipe: see Size
-  Opened->AtOpen = FactsOf(Handle);
+  const DWORD Type = FileCalls().GetFileType(Handle);
+  if (Type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+    RaiseFileError<EFOpenError>(OpenAction, FullPath, GetLastError());
+  if (Type != FILE_TYPE_DISK) return;  // a device or pipe: see Size
+  const auto Facts = FactsOf(Handle);  // without them, no check before the writes could be made
+  if (!Facts) RaiseFileError<EFOpenError>(OpenAction, FullPath, GetLastError());
+  Opened->AtOpen = *Facts;
+  Opened->Size = Facts->Size;
+  Opened->UnderWine = FileCalls().WineGetVersion != nullptr;
   File = std::move(Opened);
 }
 
@@ -152,7 +200,8 @@ int TFileStream::Read(void* Buffer, int Count) {
   while (Done < Count) {
     OVERLAPPED Where = At(Position);
     DWORD Got = 0;
-    if (!ReadFile(File->Handle, Bytes + Done, static_cast<DWORD>(Count - Done), &Got, &Where)) {
+    if (!FileCalls().ReadFile(File->Handle, Bytes + Done, static_cast<DWORD>(Count - Done), &Got,
+                              &Where)) {
       const DWORD Code = GetLastError();
       if (Code == ERROR_HANDLE_EOF) break;
       RaiseFileError<EReadError>(ReadAction, FullPath, Code);
@@ -171,33 +220,37 @@ int TFileStream::Write(const void* Buffer, int Count) {
   while (Done < Count) {
     OVERLAPPED Where = At(Position);
     DWORD Put = 0;
-    if (!WriteFile(File->Handle, Bytes + Done, static_cast<DWORD>(Count - Done), &Put, &Where)) {
-      RaiseFileError<EWriteError>(WriteAction, FullPath, GetLastError());
-    }
-    if (Put == 0)
-      RaiseFileError<EWriteError>(WriteAction, FullPath, ERROR_DISK_FULL);  // no progress
+    const BOOL Wrote = FileCalls().WriteFile(File->Handle, Bytes + Done,
+                                             static_cast<DWORD>(Count - Done), &Put, &Where);
+    const DWORD Code = GetLastError();
+    // A write refused part way may have stored some bytes all the same: Position counts them,
+    // so that the caller knows what reached the file.
+    Put = std::min<DWORD>(Put, static_cast<DWORD>(Count - Done));
     Done += static_cast<int>(Put);
     Position += Put;
+    File->Size = std::max(File->Size, Position);
+    if (!Wrote) RaiseFileError<EWriteError>(WriteAction, FullPath, Code);
+    if (Put == 0)
+      RaiseFileError<EWriteError>(WriteAction, FullPath, ERROR_DISK_FULL);  // no progress
   }
   return Done;
 }
 
 void TFileStream::Flush() {
   if (!File) return;
-  if (!FlushFileBuffers(File->Handle)) {
+  if (!FileCalls().FlushFileBuffers(File->Handle)) {
     RaiseFileError<EWriteError>(WriteAction, FullPath, GetLastError());
   }
 }
 
-std::int64_t TFileStream::Size() const {
-  LARGE_INTEGER Length;
-  if (!File || !GetFileSizeEx(File->Handle, &Length)) return 0;
-  return Length.QuadPart;
-}
+std::int64_t TFileStream::Size() const { return File ? File->Size : 0; }
 
 bool TFileStream::BeginEdit(std::int64_t End) {
-  if (File) File->CheckStillOurs(End, FullPath);
-  return true;  // share mode 0: no Windows program can have opened it since
+  if (!File) return true;  // nothing to hold: its first write is refused
+  File->CheckStillOurs(End, FullPath);
+  // Share mode 0: no Windows program can have opened it since; under Wine a Linux program may
+  // have, unseen.
+  return !File->UnderWine;
 }
 
 void TFileStream::EndEdit() noexcept {
@@ -215,4 +268,10 @@ std::string ProgramFilePath() {
     }
     Path.resize(Path.size() * 2);  // cut off: try a larger buffer
   }
+}
+
+std::string AnsiLowerCase(std::string_view Text) {
+  std::wstring Wide = Widen(Text);
+  if (!Wide.empty()) CharLowerBuffW(Wide.data(), static_cast<DWORD>(Wide.size()));
+  return Narrow(Wide);
 }

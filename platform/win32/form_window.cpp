@@ -1,10 +1,10 @@
 #include "platform/win32/form_window.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/form_layout.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/wide_strings.h"
 #include "platform/win32/window_styles.h"
@@ -51,6 +51,11 @@ TNativeControl NativeControlOf(const TControlDescription& Described) {
       return {L"LISTBOX", WS_EX_CLIENTEDGE, ListBoxStyle, Described.AccessibleName, true};
   }
   throw std::logic_error("No such kind of control: " + std::string(Described.Name));
+}
+
+TScreenRect ScreenRectOf(const RECT& Rect) {
+  return {static_cast<int>(Rect.left), static_cast<int>(Rect.top),
+          static_cast<int>(Rect.right - Rect.left), static_cast<int>(Rect.bottom - Rect.top)};
 }
 
 std::wstring ClassNameOf(const TFormDescription& Description) {
@@ -115,12 +120,9 @@ TListBoxPeer& TWin32FormPeer::ListBox(std::string_view Name) {
 }
 
 void TWin32FormPeer::CreateControls(const TFormDescription& Description) {
-  std::vector<TControlDescription> InTabOrder(Description.Controls.begin(),
-                                              Description.Controls.end());
-  std::stable_sort(InTabOrder.begin(), InTabOrder.end(),
-                   [](const auto& A, const auto& B) { return A.TabOrder < B.TabOrder; });
   HWND Previous = HWND_TOP;
-  for (const TControlDescription& Described : InTabOrder) {
+  for (const TControlDescription* Control : InTabOrder(Description.Controls)) {
+    const TControlDescription& Described = *Control;
     const TNativeControl Native = NativeControlOf(Described);
     if (Native.IsListBox && !Described.AccessibleName.empty())
       Previous = AddHiddenLabel(Described, Previous);
@@ -140,7 +142,9 @@ void TWin32FormPeer::CreateControls(const TFormDescription& Description) {
                         RECT{Described.Left, Described.Top, Described.Left + Described.Width,
                              Described.Top + Described.Height},
                         Described.ItemHeight, Window,
-                        Native.IsListBox ? std::make_unique<TWin32ListBoxPeer>(Window) : nullptr});
+                        Native.IsListBox
+                            ? std::make_unique<TWin32ListBoxPeer>(Window, Described.EmptyText)
+                            : nullptr});
   }
 }
 
@@ -231,12 +235,10 @@ void TWin32FormPeer::KeepOnWorkArea() {
   MONITORINFO Monitor{};
   Monitor.cbSize = sizeof Monitor;
   if (!GetMonitorInfoW(MonitorFromRect(&Window, MONITOR_DEFAULTTONEAREST), &Monitor)) return;
-  const RECT& Work = Monitor.rcWork;
-  const LONG Width = Window.right - Window.left, Height = Window.bottom - Window.top;
-  const LONG Left = std::max(Work.left, std::min(Window.left, Work.right - Width));
-  const LONG Top = std::max(Work.top, std::min(Window.top, Work.bottom - Height));
-  if (Left != Window.left || Top != Window.top) {
-    SetWindowPos(Frame.get(), nullptr, Left, Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const TScreenPoint Placed = PlaceWithin(ScreenRectOf(Window), ScreenRectOf(Monitor.rcWork));
+  if (Placed.Left != Window.left || Placed.Top != Window.top) {
+    SetWindowPos(Frame.get(), nullptr, Placed.Left, Placed.Top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 

@@ -6,6 +6,8 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/file_errors.h"
+#include "platform/forms.h"
+#include "platform/published.h"
 #include "platform/scripted/scripted_widget_set.h"
 
 // A form with nothing in it, for a start whose window cannot be built.
@@ -43,9 +45,26 @@ TEST(TitleFromProgramFile, NameWithoutFolderCutAtTheFirstDotRestLowerCase) {
       {"/opt/my.tools/Korl.Fix.exe", "Korl"},
       {"./a.out", "a"},
       {"", ""},
+      // Beyond A-Z, Unicode's letters; the first character stays whole, however many bytes
+      // UTF-8 gives it.
+      {"K\xc3\x96RLFIX.EXE", "K\xc3\xb6rlfix"},      // KÖRLFIX: Körlfix
+      {"C:\\Spiele\\\xc3\x96RL.EXE", "\xc3\x96rl"},  // ÖRL: Örl
+      {"\xd0\x9a\xd0\x9e\xd0\xa0\xd0\x9b.exe", "\xd0\x9a\xd0\xbe\xd1\x80\xd0\xbb"},  // КОРЛ: Корл
+      {"\xef\xbc\xab\xef\xbc\xaf\xef\xbc\xb2\xef\xbc\xac.exe",  // full-width KORL
+       "\xef\xbc\xab\xef\xbd\x8f\xef\xbd\x92\xef\xbd\x8c"},
+      {"/opt/\xf0\x90\x90\x80KORL", "\xf0\x90\x90\x80korl"},  // a first character of four bytes
+      {"\xc3\xb6RL", "\xc3\xb6rl"},                           // a small first letter stays small
   };
   for (const auto& [Path, Title] : Cases) EXPECT_EQ(TitleFromProgramFile(Path), Title) << Path;
 }
+
+#ifndef _WIN32
+// A Linux file name is bytes: what is not UTF-8 in it reaches the title as it is.
+TEST(TitleFromProgramFile, KeepsTheBytesThatAreNotUtf8) {
+  EXPECT_EQ(TitleFromProgramFile("/usr/bin/K\xd6RL\xff\xc3X.bin"), "K\xd6rl\xff\xc3x");
+  EXPECT_EQ(TitleFromProgramFile("\x80KORL"), "\x80korl");
+}
+#endif
 
 TEST(ErrorBoxText, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
   const std::pair<const char*, const char*> Cases[] = {

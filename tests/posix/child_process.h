@@ -76,3 +76,18 @@ template <class TFunction>
 std::string InChildProcess(TFunction Function) {
   return TChildProcess(std::move(Function)).Result();
 }
+
+// Runs Function in a child process as another user (nobody), with none of root's rights in
+// effect: the system grants it no lease on root's files. Its saved user id stays root's, so that
+// a process it starts can be root again (TakeBackRoot), as the owner of those files.
+template <class TFunction>
+std::string AsAnotherUser(TFunction Function) {
+  return InChildProcess([&] {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 0) != 0)
+      return std::string("cannot drop privileges");
+    return Function();
+  });
+}
+
+// Root again in a process started under AsAnotherUser; true when it is root now.
+inline bool TakeBackRoot() { return ::geteuid() == 0 || ::seteuid(0) == 0; }

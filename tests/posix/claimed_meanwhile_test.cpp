@@ -4,7 +4,9 @@
 // left it. One that only had it open for a moment and left it as it was does not stop the swap,
 // as on Windows, where it would have been the one refused. Where the stream holds a lease, any
 // open is seen; where it cannot have one (here: the save of another user), what the other
-// program changed is seen, and an open that changes nothing is not.
+// program changed is seen, and an open that changes nothing is not. A lease held throughout
+// also shows that nobody wrote the file, so a change of its change time alone (a hard link
+// made, its mode set) does not stop the swap; without one, the times are all there is to go by.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/exceptions.h"
@@ -41,13 +44,16 @@ struct TMeanwhile {
 
 void PrintTo(const TMeanwhile& Case, std::ostream* Out) { *Out << Case.Name; }
 
-// In a process of its own, as another program would.
+// In a process of its own, as another program would: root's, the save's owner, also where the
+// repair runs as another user.
 template <class TAction>
 void Elsewhere(TAction Action) {
-  InChildProcess([&] {
+  const std::string Refusal = InChildProcess([&] {
+    if (!TakeBackRoot()) return std::string("not root");
     Action();
     return std::string();
   });
+  EXPECT_EQ(Refusal, "");
 }
 
 std::optional<THeldOpen> Holder;  // a program that keeps the save open until the swap is over
@@ -57,6 +63,13 @@ const unsigned char OtherCode[] = {99, 0, 0, 0};
 
 TBytes WithOtherCode(TBytes Bytes) {
   std::copy(std::begin(OtherCode), std::end(OtherCode), Bytes.begin() + PrimaryCode);
+  return Bytes;
+}
+
+constexpr unsigned char OtherFirstByte = 0x5A;  // no repair reads or writes byte 0
+
+TBytes WithOtherFirstByte(TBytes Bytes) {
+  Bytes[0] = OtherFirstByte;
   return Bytes;
 }
 
@@ -71,6 +84,18 @@ const TMeanwhile Cases[] = {
      },
      "changed", "changed",
      [](TBytes Before) -> std::optional<TBytes> { return WithOtherCode(Before); }},
+    // Seen by the times alone, with a lease and without: its open was let in and closed again,
+    // and the fields read still hold what was read.
+    {"OpensItWithoutALockAndWritesAByteNoRepairReads",
+     [] {
+       Elsewhere([] {
+         const int Fd = ::open("slot2.sav", O_RDWR);
+         (void)!::pwrite(Fd, &OtherFirstByte, 1, 0);
+         ::close(Fd);
+       });
+     },
+     "changed", "changed",
+     [](TBytes Before) -> std::optional<TBytes> { return WithOtherFirstByte(Before); }},
     {"EmptiesIt", [] { Elsewhere([] { (void)!::truncate("slot2.sav", 0); }); }, "changed",
      "changed", [](TBytes) -> std::optional<TBytes> { return TBytes{}; }},
     {"ReplacesItByARename",
@@ -86,6 +111,29 @@ const TMeanwhile Cases[] = {
      "deleted", [](TBytes) -> std::optional<TBytes> { return std::nullopt; }},
     {"StillHoldsItOpen", [] { Holder.emplace("slot2.sav", THold::Plain); }, "opened", "",
      [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+    // A snapshot backup (cp -al, rsync --link-dest): a second name for the file, which changes
+    // its change time and link count only. Under a lease held throughout, nobody can have
+    // written it; without one, the change time is all there is, and it has moved.
+    {"LinksItElsewhere",
+     [] {
+       Elsewhere([] {
+         std::filesystem::create_directory("snapshot");
+         std::filesystem::create_hard_link("slot2.sav", "snapshot/slot2.sav");
+       });
+     },
+     "", "changed", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+    // The same for its mode: the change time alone.
+    {"SetsItsMode", [] { Elsewhere([] { ::chmod("slot2.sav", 0644); }); }, "", "changed",
+     [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+    // touch -m: a modification time set says the file was written, lease or not.
+    {"SetsItsModificationTime",
+     [] {
+       Elsewhere([] {
+         const struct timespec Now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+         ::utimensat(AT_FDCWD, "slot2.sav", Now, 0);
+       });
+     },
+     "changed", "changed", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
     // A backup or sync tool.
     {"OnlyReadsIt",
      [] {
@@ -164,6 +212,9 @@ TEST_P(ClaimedMeanwhileTest, TheSwapWritesNothingAndSaysWhatTheOtherProgramDid) 
   // Saved by the game an hour ago, as any save is: a write now shows in its times.
   const struct timespec HourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, "slot2.sav", HourAgo, 0), 0);
+  // That set the change time to now; the file system's clock may move by ticks of several
+  // milliseconds, so one is waited out for a change made later to show in it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
   std::string Error;
   if (Leased()) {
@@ -175,11 +226,7 @@ TEST_P(ClaimedMeanwhileTest, TheSwapWritesNothingAndSaysWhatTheOtherProgramDid) 
                                                   ~std::filesystem::perms::others_exec);
     std::filesystem::permissions(Folder.Path(), std::filesystem::perms::all,
                                  std::filesystem::perm_options::add);
-    Error = InChildProcess([&] {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-        return std::string("cannot drop privileges");
-      return SwapAnsweredYes();
-    });
+    Error = AsAnotherUser([&] { return SwapAnsweredYes(); });
   }
 
   const std::string Path = Folder.FullPath("slot2.sav");

@@ -36,13 +36,33 @@ class EditSectionTest : public RepairTest {
 
   // Runs Repair, which must refuse to write because another program changed the file.
   void ExpectRefusedAsChanged(void (*Repair)(const std::string&)) {
+    EXPECT_EQ(RefusalOf(Repair), ChangedMessage());
+  }
+
+  // The same as another user, to whom root's save is writable and no lease is granted.
+  void ExpectRefusedAsChangedWithoutALease(void (*Repair)(const std::string&)) {
+    std::filesystem::permissions(
+        "slot0.sav", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                         std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+                         std::filesystem::perms::others_read |
+                         std::filesystem::perms::others_write);
+    std::filesystem::permissions(Folder.Path(), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(AsAnotherUser([&] { return RefusalOf(Repair); }), ChangedMessage());
+  }
+
+  std::string ChangedMessage() const {
+    return "The file \"" + Path() +
+           "\" was changed by another program during the repair. Nothing was written to it";
+  }
+
+  // The message of the change Repair refused for; what happened instead where it did not.
+  std::string RefusalOf(void (*Repair)(const std::string&)) {
     try {
       Repair("slot0.sav");
-      ADD_FAILURE() << "no error";
+      return "no error";
     } catch (const EFileChangedError& Error) {
-      EXPECT_EQ(Error.Message, "The file \"" + Path() +
-                                   "\" was changed by another program during the repair. "
-                                   "Nothing was written to it");
+      return Error.Message;
     }
   }
 };
@@ -99,7 +119,8 @@ TEST_F(EditSectionTest, AProgramOpeningTheFileBetweenTwoWritesFindsTheSwapWhole)
 }
 
 // Where the file system's clock is coarse, a change made within one of its ticks leaves the
-// times as they were. What else the stream and the repair look at before writing still sees it.
+// times as they were. What else the stream and the repair look at before writing still sees it,
+// with a lease (let go for the other program's open) and without one.
 struct TUnseenByTheTimes {
   const char* Name;
   off_t Offset;  // where the other program writes one byte: a room code, or just past the end
@@ -108,37 +129,64 @@ struct TUnseenByTheTimes {
 
 void PrintTo(const TUnseenByTheTimes& Case, std::ostream* Out) { *Out << Case.Name; }
 
-class UnseenByTheTimesTest : public EditSectionTest,
-                             public testing::WithParamInterface<TUnseenByTheTimes> {};
+// Writes Byte at Offset of the file, in a process of its own, as another program would.
+void WriteElsewhere(const std::string& Path, off_t Offset, unsigned char Byte) {
+  InChildProcess([&] {
+    const int Fd = ::open(Path.c_str(), O_WRONLY);
+    const auto Written = ::pwrite(Fd, &Byte, 1, Offset);
+    ::close(Fd);
+    return std::to_string(Written);
+  });
+}
+
+// Repairs run where the times are reported as they were when the file was written.
+class TimesUnchangedTest : public EditSectionTest {
+ protected:
+  void FreezeTimes() {
+    struct stat Before;
+    ASSERT_EQ(::stat("slot0.sav", &Before), 0);
+    SyscallFaults::Reset();
+    SyscallFaults::ReportTimes(Before.st_mtim, Before.st_ctim);
+  }
+
+  void ExpectRefused(void (*Repair)(const std::string&), bool Leased) {
+    if (Leased) {
+      ExpectRefusedAsChanged(Repair);
+    } else {
+      ExpectRefusedAsChangedWithoutALease(Repair);
+    }
+  }
+};
+
+class UnseenByTheTimesTest
+    : public TimesUnchangedTest,
+      public testing::WithParamInterface<std::tuple<TUnseenByTheTimes, bool>> {};
 
 TEST_P(UnseenByTheTimesTest, TheSwapWritesNothing) {
+  const auto& [Case, Leased] = GetParam();
+  if (!Leased && ::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
   auto Expected = Write("slot0.sav", CentralHallSave());
-  const off_t Offset =
-      GetParam().Offset < 0 ? static_cast<off_t>(Expected.size()) : GetParam().Offset;
+  const off_t Offset = Case.Offset < 0 ? static_cast<off_t>(Expected.size()) : Case.Offset;
   Expected.resize(std::max<std::size_t>(Expected.size(), Offset + 1));
-  Expected[Offset] = GetParam().Byte;
-  struct stat Before;
-  ASSERT_EQ(::stat("slot0.sav", &Before), 0);
+  Expected[Offset] = Case.Byte;
   Boxes->Answers = {IDYES};
-  SyscallFaults::Reset();
-  SyscallFaults::ReportTimes(Before.st_mtim, Before.st_ctim);
-  Boxes->WhileShown = [&](const TRecordedBox&) {
-    InChildProcess([&] {
-      const int Fd = ::open(Path().c_str(), O_WRONLY);
-      const auto Written = ::pwrite(Fd, &GetParam().Byte, 1, Offset);
-      ::close(Fd);
-      return std::to_string(Written);
-    });
-  };
-  ExpectRefusedAsChanged(CentralHallSwap);
+  FreezeTimes();
+  Boxes->WhileShown = [&](const TRecordedBox&) { WriteElsewhere(Path(), Offset, Case.Byte); };
+  ExpectRefused(CentralHallSwap, Leased);
   EXPECT_EQ(Bytes("slot0.sav"), Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WhileTheQuestionWaits, UnseenByTheTimesTest,
-    testing::Values(TUnseenByTheTimes{"ARoomCodeChanged", 612, 99},  // the fields read
-                    TUnseenByTheTimes{"TheFileLengthened", -1, 0}),  // the length
-    [](const auto& Info) { return std::string(Info.param.Name); });
+    testing::Combine(testing::Values(TUnseenByTheTimes{"ARoomCodeChanged", 612,
+                                                       99},  // the fields read
+                                     TUnseenByTheTimes{"TheSecondRoomCodeChanged", 11084, 99},
+                                     TUnseenByTheTimes{"TheFileLengthened", -1, 0}),  // the length
+                     testing::Bool()),
+    [](const auto& Info) {
+      return std::string(std::get<0>(Info.param).Name) +
+             (std::get<1>(Info.param) ? "" : "WithoutALease");
+    });
 
 class EndingSignalTest : public EditSectionTest, public testing::WithParamInterface<int> {};
 
@@ -164,5 +212,29 @@ TEST_P(EndingSignalTest, EndsTheProgramOnlyOnceTheSwapIsWholeOnTheDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Swap, EndingSignalTest, testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
                          [](const auto& Info) { return std::string(sigabbrev_np(Info.param)); });
+
+// A field the fix leaves as it is but decides by: a CentralHallState of 2, made 1 again after
+// the reads, which the fix would have advanced.
+class CentralHallFixUnseenByTheTimesTest : public TimesUnchangedTest,
+                                           public testing::WithParamInterface<bool> {};
+
+TEST_P(CentralHallFixUnseenByTheTimesTest, WritesNothingWhereTheStateItKeepsChanged) {
+  const bool Leased = GetParam();
+  if (!Leased && ::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+  TSaveImage Save = CentralHallSave();
+  Save.CentralHallState = 2;
+  auto Expected = Write("slot0.sav", Save);
+  constexpr off_t CentralHallStateAt = 2688;
+  Expected[CentralHallStateAt] = 1;
+  FreezeTimes();
+  SyscallFaults::After(1, [&] { WriteElsewhere(Path(), CentralHallStateAt, 1); });  // both read
+  ExpectRefused(CentralHallFix, Leased);
+  EXPECT_EQ(Bytes("slot0.sav"), Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(BetweenItsReadsAndItsWrites, CentralHallFixUnseenByTheTimesTest,
+                         testing::Bool(), [](const auto& Info) {
+                           return std::string(Info.param ? "WithALease" : "WithoutALease");
+                         });
 
 }  // namespace

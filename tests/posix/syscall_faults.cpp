@@ -22,12 +22,17 @@ struct TFaultPlan {
   std::map<std::size_t, int> Failures;                 // call index -> errno
   std::map<std::size_t, std::function<void()>> Hooks;  // call index -> what follows it
   bool ShortWrites = false;
+  std::optional<std::pair<std::size_t, int>> FullFrom;               // call index, errno
   std::optional<std::pair<struct timespec, struct timespec>> Times;  // modified, changed
 
   // Records the call; true when it is to fail (errno set).
   bool Next(TSyscall Call, off_t Offset, std::size_t Count) {
     const std::size_t Index = Calls.size();
     Calls.push_back({Call, Offset, Count});
+    if (Call == TSyscall::Write && FullFrom && Index >= FullFrom->first) {
+      errno = FullFrom->second;
+      return true;
+    }
     const auto Failure = Failures.find(Index);
     if (Failure == Failures.end()) return false;
     errno = Failure->second;
@@ -63,6 +68,9 @@ void After(std::size_t Index, std::function<void()> Hook) {
   Plan().Hooks[Plan().Calls.size() + Index] = std::move(Hook);
 }
 void ShortWrites(bool On) { Plan().ShortWrites = On; }
+void FailWritesFrom(std::size_t Index, int Errno) {
+  Plan().FullFrom.emplace(Plan().Calls.size() + Index, Errno);
+}
 void ReportTimes(const struct timespec& Modified, const struct timespec& Changed) {
   Plan().Times.emplace(Modified, Changed);
 }

@@ -1,16 +1,21 @@
 // The real korlfix, started in a folder of generated slots and driven only from outside, the
 // way a user drives it: rows and buttons clicked with the mouse, boxes answered with the
 // keyboard, the window closed with the close command.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include "tests/posix/child_process.h"
 #include "tests/qt/desktop.h"
 #include "tests/support/held_open.h"
 #include "tests/support/working_folder.h"
@@ -66,7 +71,9 @@ class EndToEndTest : public testing::Test {
     Expected[Name] = Image.Bytes();
   }
 
-  // Environment entries ("NAME=value") come on top of this process's own.
+  // Environment entries ("NAME=value") come on top of this process's own. Call it in
+  // ASSERT_NO_FATAL_FAILURE: without a window, what follows would wait on xwininfo's prompt to
+  // click one.
   void Start(std::vector<std::string> Environment = {}) {
     Environment.push_back("QT_QPA_PLATFORM=xcb");
     Environment.push_back("XDG_RUNTIME_DIR=" + (Logs / "runtime").string());
@@ -204,7 +211,7 @@ TEST_F(EndToEndTest, OpensAtItsPlaceListingTheSlotsAndClosesCleanly) {
   TSaveImage Elsewhere;
   Elsewhere.RoomCodePrimary = 101;
   Write("slot3.sav", Elsewhere);
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
 
   const TFrame Frame = FrameOf(Window);
   EXPECT_EQ(Frame.X, 960);
@@ -220,7 +227,7 @@ TEST_F(EndToEndTest, OpensAtItsPlaceListingTheSlotsAndClosesCleanly) {
 TEST_F(EndToEndTest, RunsTheThreeRepairs) {
   Write("slot0.sav", CentralHallSave());
   Write("slot2.sav", SurveillanceRoomSave());
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
 
   Click(Row(0));
   Click(CentralHallFixButton);
@@ -243,8 +250,11 @@ TEST_F(EndToEndTest, RunsTheThreeRepairs) {
   EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot0.sav"), Slot0.Bytes());
 
   Click(CentralHallSwapButton);
-  ExpectBox("Swap Rooms", "Return");  // Yes, the default
-  ExpectBox("korlfix", "space");      // "Player moved"
+  ExpectBox("Swap Rooms", "Return");              // Yes, the default
+  if (const auto Moved = ExpectBox("korlfix")) {  // "Player moved", its picture beside the window's
+    TakeScreenshot(*Moved, KORLFIX_MESSAGE_SCREENSHOT);
+    Answer(*Moved, "space");
+  }
   ExpectTheWindowActive();
   Slot0.RoomCodePrimary = 114;
   Slot0.RoomCodeSecondary = 42;
@@ -268,7 +278,7 @@ TEST_F(EndToEndTest, RunsTheThreeRepairs) {
 TEST_F(EndToEndTest, AsksInTheDesktopsLanguageOnAGermanDesktop) {
   Write("slot0.sav", CentralHallSave());
   // Empty variables count as unset, for Qt as for the C library.
-  Start({"LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="});
+  ASSERT_NO_FATAL_FAILURE(Start({"LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="}));
 
   Click(Row(0));
   Click(CentralHallSwapButton);
@@ -285,7 +295,7 @@ TEST_F(EndToEndTest, AsksInTheDesktopsLanguageOnAGermanDesktop) {
 // first's Yes then moves the player, as on Windows, where the second copy's open is refused.
 TEST_F(EndToEndTest, ASecondCopyIsRefusedWhileTheFirstAsksAndTheFirstsYesThenMovesThePlayer) {
   Write("slot0.sav", CentralHallSave());
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   Click(Row(0));
   Click(CentralHallSwapButton);
   const auto Question = ExpectBox("Swap Rooms");
@@ -318,12 +328,64 @@ TEST_F(EndToEndTest, ASecondCopyIsRefusedWhileTheFirstAsksAndTheFirstsYesThenMov
   CloseAndExpectACleanEnd();
 }
 
+// Blocks the signals in this thread while it lives, so that a program started meanwhile starts
+// with them blocked: a signal mask is inherited through exec.
+class TSignalsBlocked {
+ public:
+  explicit TSignalsBlocked(std::initializer_list<int> Signals) {
+    sigset_t Blocked;
+    sigemptyset(&Blocked);
+    for (const int Signal : Signals) sigaddset(&Blocked, Signal);
+    ::pthread_sigmask(SIG_BLOCK, &Blocked, &Previous);
+  }
+  ~TSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &Previous, nullptr); }
+  TSignalsBlocked(const TSignalsBlocked&) = delete;
+  TSignalsBlocked& operator=(const TSignalsBlocked&) = delete;
+
+ private:
+  sigset_t Previous;
+};
+
+// Started by a program that blocks the lease break's signal and the ending signals, korlfix
+// still lets go of the save at once when another program opens it while the question waits,
+// and not when the kernel's break time (45 s) runs out.
+TEST_F(EndToEndTest, LetsAReaderInAtOnceThoughStartedWithTheLeaseBreakSignalBlocked) {
+  Write("slot0.sav", CentralHallSave());
+  {
+    const TSignalsBlocked Blocked({SIGURG, SIGTERM, SIGINT, SIGHUP, SIGQUIT});
+    Start();
+  }
+  Click(Row(0));
+  Click(CentralHallSwapButton);
+  const auto Question = ExpectBox("Swap Rooms");
+  ASSERT_TRUE(Question);
+
+  TChildProcess Reader([&] {
+    char Byte = 0;
+    const int Fd = ::open((Folder.Path() / "slot0.sav").c_str(), O_RDONLY);
+    const bool Read = Fd >= 0 && ::read(Fd, &Byte, 1) == 1;
+    ::close(Fd);
+    return std::string(Read ? "read" : "refused");
+  });
+  if (!Reader.EndsWithin(2s)) {
+    // Its SIGTERM would be blocked too: ended so that the reader gets in and the test ends.
+    ::kill(Program->Id(), SIGKILL);
+    FAIL() << "the reader still waits 2 s later";
+  }
+  EXPECT_EQ(Reader.Result(), "read");
+
+  Answer(*Question, "Return");     // Yes: the reader has gone, and changed nothing
+  ExpectBox("korlfix", "Return");  // "Player moved"
+  Expected["slot0.sav"] = SurveillanceRoomSave().Bytes();
+  CloseAndExpectACleanEnd();
+}
+
 TEST_F(EndToEndTest, ShowsErrorsInABoxAndGoesOn) {
   Write("slot3.sav", SurveillanceRoomSave());
   TSaveImage TooShort;
   TooShort.Length = 1000;
   Write("slot4.sav", TooShort);
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
 
   {
     THeldOpen Game((Folder.Path() / "slot3.sav").string(), THold::Plain);

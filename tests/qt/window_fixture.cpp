@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -47,6 +48,11 @@ TSeenBox Look(const QMessageBox& Box) {
   Seen.OwnedByWindow = Box.parentWidget() && Box.parentWidget() == FindWindow();
   Seen.CloseBox = Box.windowFlags().testFlag(Qt::WindowCloseButtonHint);
   Seen.StandsOver = WhereItStands(Box);
+  QFont TitleFont = QApplication::font("QMdiSubWindowTitleBar");
+  TitleFont.setBold(true);
+  const QFontMetrics Title(TitleFont);
+  Seen.WholeCaption =
+      Box.width() >= Title.horizontalAdvance(Box.windowTitle()) + 4 * Title.height();
   return Seen;
 }
 
@@ -64,7 +70,7 @@ void PrintTo(const TSeenBox& Box, std::ostream* Out) {
   for (const auto& Button : Box.Buttons) *Out << " " << Button;
   *Out << ", default " << Box.DefaultButton << (Box.ApplicationModal ? ", app-modal" : "")
        << (Box.OwnedByWindow ? ", owned by the window" : "") << (Box.CloseBox ? ", close box" : "")
-       << ", over the " << Box.StandsOver << "}";
+       << ", over the " << Box.StandsOver << (Box.WholeCaption ? ", whole caption" : "") << "}";
 }
 
 TAnswer PressButton(std::string Text) {

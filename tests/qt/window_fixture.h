@@ -26,6 +26,9 @@ struct TSeenBox {
   bool OwnedByWindow = false;  // belongs to the program's window rather than to no one
   bool CloseBox = false;       // its frame offers to close it
   std::string StandsOver;      // "screen", "window" or "elsewhere": where its middle is
+  // As wide as its frame needs to show the whole caption: the caption in the title bar's font,
+  // drawn bold, beside four buttons (icon, minimise, maximise, close) as wide as it is high.
+  bool WholeCaption = false;
 
   bool operator==(const TSeenBox&) const = default;
 };

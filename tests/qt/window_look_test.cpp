@@ -1,6 +1,8 @@
 // The window as the user first sees it: frame, size, place, font, controls, tab order, focus.
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 
@@ -8,6 +10,28 @@
 #include "tools/save_image.h"
 
 namespace {
+
+const QString EmptyListWords =
+    "No save slots in this folder. Start KORL Fix in the folder of the game's saves.";
+
+// What is drawn on a picture of the list over its background: where, and its darkest pixel.
+struct TInk {
+  QRect Bounds;  // empty where nothing is
+  int DarkestGray = 255;
+};
+
+TInk InkOf(const QImage& Picture, QRgb Background) {
+  TInk Ink;
+  for (int Y = 0; Y < Picture.height(); ++Y) {
+    for (int X = 0; X < Picture.width(); ++X) {
+      const QRgb Pixel = Picture.pixel(X, Y);
+      if (Pixel == Background) continue;
+      Ink.Bounds |= QRect(X, Y, 1, 1);
+      Ink.DarkestGray = std::min(Ink.DarkestGray, qGray(Pixel));
+    }
+  }
+  return Ink;
+}
 
 TEST_F(WindowTest, IsAFixedDialogCaptionedKorlFix) {
   CreateWindow();
@@ -86,6 +110,53 @@ TEST_F(WindowTest, ControlsStandWhereDesignedWithTheirCaptions) {
     EXPECT_EQ(List().accessibleName(), "Save slots");  // for screen readers; it shows no caption
     EXPECT_EQ(List().selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_FALSE(List().isSortingEnabled());
+  });
+}
+
+// Where no slot was found, the list says why inside itself, in its grey placeholder text
+// wrapped to its width, and gives screen readers the same words; no box comes up.
+TEST_F(WindowTest, AnEmptyListSaysWhyInGreyWrappedToItsWidth) {
+  TBoxAnswerer Boxes;
+  CreateWindow();
+  WhileRunning([&] {
+    QWidget& Inside = *List().viewport();
+    const QImage Picture = Inside.grab().toImage();
+    Picture.save(QStringLiteral(KORLFIX_EMPTY_LIST_PICTURE));
+    const QPalette& Colours = List().palette();
+    const TInk Ink = InkOf(Picture, Colours.color(QPalette::Base).rgb());
+    ASSERT_FALSE(Ink.Bounds.isEmpty()) << "nothing drawn";
+    EXPECT_TRUE(Inside.rect().adjusted(1, 0, -1, 0).contains(Ink.Bounds))
+        << "cut at the sides: " << Ink.Bounds.x() << "+" << Ink.Bounds.width();
+    const QFontMetrics Metrics(List().font());
+    const QRect Wrapped = Metrics.boundingRect(Inside.rect().adjusted(2, 1, -2, -1),
+                                               Qt::TextWordWrap, EmptyListWords);
+    EXPECT_GE(Wrapped.height() / Metrics.lineSpacing(), 3) << "not wrapped to the list's width";
+    EXPECT_GT(Ink.Bounds.height(), 2 * Metrics.lineSpacing());
+    EXPECT_LT(Ink.Bounds.bottom(), Inside.height() - 1) << "cut at the foot";
+    // Grey: the darkest of it is the placeholder colour, far from the black of a slot's name.
+    const int Text = qGray(Colours.color(QPalette::Text).rgb());
+    EXPECT_GT(Ink.DarkestGray, Text + 60);
+    EXPECT_LT(Ink.DarkestGray, qGray(Colours.color(QPalette::Base).rgb()) - 60);
+
+    EXPECT_EQ(List().accessibleDescription(), EmptyListWords);
+    QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(&List());
+    ASSERT_TRUE(Accessible);
+    EXPECT_EQ(Accessible->text(QAccessible::Description), EmptyListWords);
+  });
+  EXPECT_TRUE(Boxes.Seen.empty());
+}
+
+TEST_F(WindowTest, AListWithASlotSaysNothingOfItself) {
+  TSaveImage().WriteTo(Folder.Path() / "slot3.sav");
+  CreateWindow();
+  WhileRunning([&] {
+    const QImage Picture = List().viewport()->grab().toImage();
+    const TInk Ink = InkOf(Picture, List().palette().color(QPalette::Base).rgb());
+    // The name in the first row and nothing below it.
+    EXPECT_LE(Ink.Bounds.bottom(), List().visualItemRect(List().item(0)).bottom());
+    EXPECT_TRUE(List().accessibleDescription().isEmpty());
+    EXPECT_TRUE(
+        QAccessible::queryAccessibleInterface(&List())->text(QAccessible::Description).isEmpty());
   });
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/application.h"
+#include "platform/dialogs.h"
 #include "tests/qt/window_fixture.h"
 #include "tests/support/held_open.h"
 #include "tools/save_image.h"
@@ -36,7 +37,8 @@ TSeenBox Message(const std::string& Text) {
           .ApplicationModal = true,
           .OwnedByWindow = false,
           .CloseBox = true,
-          .StandsOver = "screen"};
+          .StandsOver = "screen",
+          .WholeCaption = true};
 }
 
 TSeenBox Question(const std::string& Text) {
@@ -47,7 +49,8 @@ TSeenBox Question(const std::string& Text) {
           .DefaultButton = "Yes",
           .ApplicationModal = true,
           .OwnedByWindow = true,
-          .StandsOver = "window"};
+          .StandsOver = "window",
+          .WholeCaption = true};
 }
 
 TSeenBox Error(const std::string& Text) {
@@ -59,7 +62,8 @@ TSeenBox Error(const std::string& Text) {
           .ApplicationModal = true,
           .OwnedByWindow = true,
           .CloseBox = true,
-          .StandsOver = "window"};
+          .StandsOver = "window",
+          .WholeCaption = true};
 }
 
 const std::string HallQuestion = "Save game is in Central Hall, place in Surveillance Room?";
@@ -200,6 +204,19 @@ TEST_F(WindowTest, EscapeLeavesTheWindowOpen) {
   });
 }
 
+// A caption longer than the box's text and buttons widens the box rather than being cut.
+TEST_F(WindowTest, ABoxIsWideEnoughForItsWholeCaption) {
+  CreateWindow();
+  WhileRunning([&] {
+    TBoxAnswerer Boxes({PressButton("No")});
+    const std::string Caption = "Swap Rooms in the save game of slot3.sav";
+    EXPECT_EQ(Application.MessageBox("Go on?", Caption, MB_YESNO), IDNO);
+    ASSERT_EQ(Boxes.Seen.size(), 1u);
+    EXPECT_EQ(Boxes.Seen[0].Caption, Caption);
+    EXPECT_TRUE(Boxes.Seen[0].WholeCaption) << testing::PrintToString(Boxes.Seen[0]);
+  });
+}
+
 // As a Windows list box: once the user has chosen a slot, the list never loses its selection
 // to a click, so a button never silently does nothing after it.
 TEST_F(WindowTest, TheSelectedSlotStaysSelectedOnAClickBelowTheLastSlotOrAControlClick) {
@@ -218,6 +235,46 @@ TEST_F(WindowTest, TheSelectedSlotStaysSelectedOnAClickBelowTheLastSlotOrAContro
     EXPECT_EQ(Form1->ListBox1->ItemIndex, 1) << "after a control-click on the selected slot";
     QTest::keyClick(Rows.viewport(), Qt::Key_Space, Qt::ControlModifier);
     EXPECT_EQ(Form1->ListBox1->ItemIndex, 1) << "after Ctrl+Space";
+    TBoxAnswerer Boxes({PressButton("OK")});
+    Click("Button1");
+    EXPECT_EQ(Boxes.Seen, Seen_{Message("Save game fixed")});
+  });
+  EXPECT_NE(ReadWholeFile(Folder.Path() / "slot3.sav"), CentralHallSave().Bytes());
+}
+
+// As a Windows list box: with nothing selected, the first key that moves in the list selects
+// the first slot, whichever way it moves and also in a list of one; the next key moves on from
+// there. A keyboard user repairs the slot the Windows build would.
+TEST_F(WindowTest, WithNothingSelectedTheFirstMovingKeySelectsTheFirstSlot) {
+  const std::pair<Qt::Key, const char*> Keys[] = {
+      {Qt::Key_Down, "Down"},         {Qt::Key_Up, "Up"},
+      {Qt::Key_Home, "Home"},         {Qt::Key_End, "End"},
+      {Qt::Key_PageDown, "PageDown"}, {Qt::Key_PageUp, "PageUp"},
+      {Qt::Key_Right, "Right"},       {Qt::Key_Left, "Left"},
+      {Qt::Key_Space, "Space"}};
+  CentralHallSave().WriteTo(Folder.Path() / "slot3.sav");
+  for (const int Slots : {1, 2}) {
+    if (Slots == 2) CentralHallSave().WriteTo(Folder.Path() / "slot0.sav");
+    for (const auto& [Key, Name] : Keys) {
+      SCOPED_TRACE(std::string(Name) + " in a list of " + std::to_string(Slots));
+      CreateWindow();
+      WhileRunning([&, Key = Key] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // from Button1 to the list
+        ASSERT_EQ(QApplication::focusWidget(), &List());
+        ASSERT_EQ(Form1->ListBox1->ItemIndex, -1);
+        QTest::keyClick(&List(), Key);
+        EXPECT_EQ(Form1->ListBox1->ItemIndex, 0);
+        QTest::keyClick(&List(), Qt::Key_Down);
+        EXPECT_EQ(Form1->ListBox1->ItemIndex, Slots - 1) << "after a second key, Down";
+      });
+    }
+  }
+  // The one slot of a list of one, chosen with Down, is the one the buttons repair.
+  std::filesystem::remove(Folder.Path() / "slot0.sav");
+  CreateWindow();
+  WhileRunning([&] {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(&List(), Qt::Key_Down);
     TBoxAnswerer Boxes({PressButton("OK")});
     Click("Button1");
     EXPECT_EQ(Boxes.Seen, Seen_{Message("Save game fixed")});

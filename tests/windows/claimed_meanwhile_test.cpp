@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +13,7 @@
 #include "platform/win32/windows_api.h"
 #include "slots/save_repairs.h"
 #include "tests/core/repair_fixture.h"
-#include "tests/support/start_process_windows.h"
+#include "tests/windows/linux_command.h"
 
 namespace {
 
@@ -37,6 +36,24 @@ const TMeanwhile Cases[] = {
        Before[612] = 99, Before[613] = Before[614] = Before[615] = 0;
        return Before;
      }},
+    // The last write time put back as it was: only the change time, which no program can set,
+    // shows the write.
+    {"WritesARoomCodeInPlaceAndPutsBackTheLastWriteTime",
+     L"touch -r slot2.sav was.time && printf '\\162\\000\\000\\000' | dd of=slot2.sav bs=1 "
+     L"seek=612 conv=notrunc status=none && touch -m -r was.time slot2.sav && rm was.time",
+     "changed",
+     [](TBytes Before) -> std::optional<TBytes> {
+       Before[612] = 114, Before[613] = Before[614] = Before[615] = 0;
+       return Before;
+     }},
+    {"WritesAByteNoRepairReadsAndPutsBackTheLastWriteTime",
+     L"touch -r slot2.sav was.time && printf x | dd of=slot2.sav bs=1 conv=notrunc status=none "
+     L"&& touch -m -r was.time slot2.sav && rm was.time",
+     "changed",
+     [](TBytes Before) -> std::optional<TBytes> {
+       Before[0] = 'x';
+       return Before;
+     }},
     {"EmptiesIt", L"truncate -s 0 slot2.sav", "changed",
      [](TBytes) -> std::optional<TBytes> { return TBytes{}; }},
     {"ReplacesItByARename",
@@ -48,32 +65,6 @@ const TMeanwhile Cases[] = {
     {"DeletesIt", L"rm slot2.sav", "deleted",
      [](TBytes) -> std::optional<TBytes> { return std::nullopt; }},
 };
-
-bool UnderWine() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
-// Runs a Linux shell command to its end; false when it could not be run or failed. Wine does
-// not wait for a Linux program with the process handle it gives, so the command leaves its
-// exit status in a file of its own, and that is waited for.
-bool RunLinuxCommand(const std::wstring& Command) {
-  std::wstring Line = L"/bin/sh -c \"(" + Command + L"); echo $? >ran.status\"";
-  STARTUPINFOW Startup{};
-  Startup.cb = sizeof Startup;
-  PROCESS_INFORMATION Process{};
-  if (!StartProgram(nullptr, Line.data(), false, 0, nullptr, Startup, Process)) {
-    return false;
-  }
-  CloseHandle(Process.hThread);
-  CloseHandle(Process.hProcess);
-  std::string Status;
-  for (int i = 0; i < 1000 && Status.empty(); ++i) {
-    Sleep(10);
-    std::ifstream("ran.status") >> Status;  // empty until the shell has written it whole
-  }
-  std::filesystem::remove("ran.status");
-  return Status == "0";
-}
 
 class ClaimedMeanwhileTest : public RepairTest, public testing::WithParamInterface<TMeanwhile> {};
 

@@ -10,6 +10,7 @@
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "platform/program_file.h"
 #include "platform/win32/windows_api.h"
 #include "slots/save_repairs.h"
 #include "tests/core/repair_fixture.h"

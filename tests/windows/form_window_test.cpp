@@ -3,7 +3,9 @@
 // boundary that no exception may cross.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,9 @@
 #include "platform/win32/win32_widget_set.h"
 #include "platform/win32/windows_api.h"
 #include "window/Unit1.h"
+
+// After the window's headers, which it needs.
+#include <oleacc.h>
 
 namespace {
 
@@ -86,6 +91,140 @@ TIconImage ResourceImage(int Size) {
   if (Icon) DestroyIcon(Icon);
   return Image;
 }
+
+// The client area of a control as it stands on the screen, one 0x00RRGGBB value a pixel.
+struct TPicture {
+  int Width = 0, Height = 0;
+  std::vector<std::uint32_t> Pixels;  // row by row from the top
+
+  std::uint32_t At(int X, int Y) const {
+    return Pixels[static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width) +
+                  static_cast<std::size_t>(X)];
+  }
+};
+
+// Lets the window be mapped and painted before it is looked at.
+void Settle(HWND Window) {
+  UpdateWindow(Window);
+  const DWORD Until = GetTickCount() + 300;
+  MSG Message;
+  while (GetTickCount() < Until) {
+    while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&Message);
+    Sleep(10);
+  }
+  UpdateWindow(Window);
+}
+
+TPicture PictureOf(HWND Control) {
+  RECT Client;
+  GetClientRect(Control, &Client);
+  TPicture Picture{Client.right, Client.bottom, {}};
+  Picture.Pixels.resize(static_cast<std::size_t>(Picture.Width) *
+                        static_cast<std::size_t>(Picture.Height));
+  const HDC Screen = GetDC(Control);
+  const HDC Memory = CreateCompatibleDC(Screen);
+  const HBITMAP Bitmap = CreateCompatibleBitmap(Screen, Picture.Width, Picture.Height);
+  const HGDIOBJ Before = SelectObject(Memory, Bitmap);
+  BitBlt(Memory, 0, 0, Picture.Width, Picture.Height, Screen, 0, 0, SRCCOPY);
+  SelectObject(Memory, Before);
+  BITMAPINFO Format{};
+  Format.bmiHeader.biSize = sizeof Format.bmiHeader;
+  Format.bmiHeader.biWidth = Picture.Width;
+  Format.bmiHeader.biHeight = -Picture.Height;  // from the top
+  Format.bmiHeader.biPlanes = 1;
+  Format.bmiHeader.biBitCount = 32;
+  Format.bmiHeader.biCompression = BI_RGB;
+  GetDIBits(Memory, Bitmap, 0, static_cast<UINT>(Picture.Height), Picture.Pixels.data(), &Format,
+            DIB_RGB_COLORS);
+  DeleteObject(Bitmap);
+  DeleteDC(Memory);
+  ReleaseDC(Control, Screen);
+  for (std::uint32_t& Pixel : Picture.Pixels) Pixel &= 0xFFFFFF;
+  return Picture;
+}
+
+// Kept beside the test, to look at: a plain 32-bit bitmap file.
+void Keep(const TPicture& Picture, const char* Path) {
+  BITMAPFILEHEADER File{};
+  BITMAPINFOHEADER Info{};
+  const auto Bytes = static_cast<DWORD>(Picture.Pixels.size() * 4);
+  File.bfType = 0x4D42;  // "BM"
+  File.bfOffBits = sizeof File + sizeof Info;
+  File.bfSize = File.bfOffBits + Bytes;
+  Info.biSize = sizeof Info;
+  Info.biWidth = Picture.Width;
+  Info.biHeight = -Picture.Height;
+  Info.biPlanes = 1;
+  Info.biBitCount = 32;
+  Info.biCompression = BI_RGB;
+  std::ofstream Out(Path, std::ios::binary);
+  Out.write(reinterpret_cast<const char*>(&File), sizeof File);
+  Out.write(reinterpret_cast<const char*>(&Info), sizeof Info);
+  Out.write(reinterpret_cast<const char*>(Picture.Pixels.data()), Bytes);
+}
+
+std::uint32_t Rgb(COLORREF Colour) {  // COLORREF is 0x00BBGGRR
+  return (static_cast<std::uint32_t>(GetRValue(Colour)) << 16) |
+         (static_cast<std::uint32_t>(GetGValue(Colour)) << 8) | GetBValue(Colour);
+}
+
+int GrayOf(std::uint32_t Pixel) {
+  return static_cast<int>(
+      (((Pixel >> 16) & 0xFF) * 11 + ((Pixel >> 8) & 0xFF) * 16 + (Pixel & 0xFF) * 5) / 32);
+}
+
+// What is drawn over the background: where, and its darkest pixel.
+struct TInk {
+  RECT Bounds{};  // left, top, right, bottom exclusive; empty where nothing is
+  int DarkestGray = 255;
+  bool Any() const { return Bounds.right > Bounds.left; }
+};
+
+TInk InkOf(const TPicture& Picture, std::uint32_t Background) {
+  TInk Ink;
+  for (int Y = 0; Y < Picture.Height; ++Y) {
+    for (int X = 0; X < Picture.Width; ++X) {
+      const std::uint32_t Pixel = Picture.At(X, Y);
+      if (Pixel == Background) continue;
+      if (!Ink.Any()) Ink.Bounds = {X, Y, X + 1, Y + 1};
+      Ink.Bounds = {std::min(Ink.Bounds.left, static_cast<LONG>(X)),
+                    std::min(Ink.Bounds.top, static_cast<LONG>(Y)),
+                    std::max(Ink.Bounds.right, static_cast<LONG>(X + 1)),
+                    std::max(Ink.Bounds.bottom, static_cast<LONG>(Y + 1))};
+      Ink.DarkestGray = std::min(Ink.DarkestGray, GrayOf(Pixel));
+    }
+  }
+  return Ink;
+}
+
+// What a screen reader is told of a control's client area through MSAA, as it asks.
+struct TAccessibleText {
+  HRESULT Got = E_FAIL;
+  std::wstring Name, Description;
+};
+
+TAccessibleText AccessibleTextOf(HWND Control) {
+  TAccessibleText Text;
+  IAccessible* Object = nullptr;
+  Text.Got = AccessibleObjectFromWindow(Control, static_cast<DWORD>(OBJID_CLIENT),
+                                        __uuidof(IAccessible), reinterpret_cast<void**>(&Object));
+  if (FAILED(Text.Got) || !Object) return Text;
+  VARIANT Self;
+  VariantInit(&Self);
+  Self.vt = VT_I4;
+  Self.lVal = CHILDID_SELF;
+  BSTR Words = nullptr;
+  if (SUCCEEDED(Object->get_accName(Self, &Words)) && Words) Text.Name = Words;
+  SysFreeString(Words);
+  Words = nullptr;
+  if (SUCCEEDED(Object->get_accDescription(Self, &Words)) && Words) Text.Description = Words;
+  SysFreeString(Words);
+  Object->Release();
+  return Text;
+}
+
+constexpr wchar_t EmptyListWords[] =
+    L"No save slots in this folder. Start KORL Fix in the folder of the game's saves.";
 
 class FormWindowTest : public testing::Test {
  protected:
@@ -224,6 +363,73 @@ TEST_F(FormWindowTest, TheListHasOneSelectionUnsortedAndTheDescribedItemHeight) 
     }
   }
   EXPECT_THROW(Form->ListBox("Button1"), std::logic_error);
+}
+
+// What the Linux list copies: with nothing selected, the first key that moves in the list
+// selects the item with the caret, the first one, whichever way the key moves; the next key
+// moves from there.
+TEST_F(FormWindowTest, WithNothingSelectedTheFirstMovingKeySelectsTheFirstItem) {
+  const HWND List = ChildrenInZOrder(Window).at(1);
+  TListBoxPeer& Peer = Form->ListBox("ListBox1");
+  const struct {
+    WPARAM Key;
+    const char* Name;
+  } Keys[] = {{VK_DOWN, "Down"},   {VK_UP, "Up"},         {VK_HOME, "Home"},
+              {VK_END, "End"},     {VK_NEXT, "PageDown"}, {VK_PRIOR, "PageUp"},
+              {VK_RIGHT, "Right"}, {VK_LEFT, "Left"},     {VK_SPACE, "Space"}};
+  for (const int Items : {1, 2, 4}) {
+    for (const auto& Key : Keys) {
+      SCOPED_TRACE(std::string(Key.Name) + " in a list of " + std::to_string(Items));
+      SendMessageW(List, LB_RESETCONTENT, 0, 0);
+      for (int i = 0; i < Items; ++i) Peer.Add("slot" + std::to_string(i) + ".sav");
+      ASSERT_EQ(Peer.ItemIndex(), -1);
+      SendMessageW(List, WM_KEYDOWN, Key.Key, 0);
+      EXPECT_EQ(Peer.ItemIndex(), 0);
+    }
+  }
+  SendMessageW(List, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(Peer.ItemIndex(), 1);
+  SendMessageW(List, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(Peer.ItemIndex(), 3);
+}
+
+// Where no slot was found, the list says why inside itself, in the system's grey text wrapped
+// to its width below the row where its focus rectangle goes, and tells screen readers the same
+// words as its description; once a slot is listed, neither.
+TEST_F(FormWindowTest, AnEmptyListSaysWhyInGreyAndToScreenReadersUntilASlotIsListed) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // the screen reader's side
+  const HWND List = ChildrenInZOrder(Window).at(1);
+  const auto Row = static_cast<LONG>(SendMessageW(List, LB_GETITEMHEIGHT, 0, 0));
+  ShowWindow(Window, SW_SHOWNOACTIVATE);
+  Settle(Window);
+
+  const TPicture Empty = PictureOf(List);
+  Keep(Empty, KORLFIX_EMPTY_LIST_PICTURE);
+  const std::uint32_t Background = Rgb(GetSysColor(COLOR_WINDOW));
+  const TInk Words = InkOf(Empty, Background);
+  ASSERT_TRUE(Words.Any()) << "nothing drawn";
+  EXPECT_GE(Words.Bounds.top, Row) << "in the first row";
+  EXPECT_GT(Words.Bounds.left, 0);
+  EXPECT_LT(Words.Bounds.right, Empty.Width) << "cut at the side";
+  EXPECT_LT(Words.Bounds.bottom, Empty.Height) << "cut at the foot";
+  EXPECT_GE(Words.Bounds.bottom - Words.Bounds.top, 2 * Row) << "not wrapped: one line";
+  const int Gray = GrayOf(Rgb(GetSysColor(COLOR_GRAYTEXT)));
+  EXPECT_GE(Words.DarkestGray, Gray - 8) << "darker than the system's grey text";
+  EXPECT_LE(Words.DarkestGray, Gray + 8) << "lighter than the system's grey text";
+
+  const TAccessibleText Told = AccessibleTextOf(List);
+  EXPECT_EQ(Told.Got, S_OK);
+  EXPECT_EQ(Told.Name, L"Save slots");
+  EXPECT_EQ(Told.Description, EmptyListWords);
+
+  Form->ListBox("ListBox1").Add("slot0.sav");
+  Settle(Window);
+  const TPicture Listed = PictureOf(List);
+  const TInk Name = InkOf(Listed, Background);
+  EXPECT_TRUE(Name.Any());
+  EXPECT_LE(Name.Bounds.bottom, Row) << "drawn below the first row";
+  EXPECT_NE(AccessibleTextOf(List).Description, EmptyListWords);
+  CoUninitialize();
 }
 
 TEST_F(FormWindowTest, KeepsItsDesignedPlaceUnlessTheWorkAreaCannotHoldIt) {

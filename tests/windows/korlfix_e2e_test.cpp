@@ -13,6 +13,9 @@
 #include "tests/windows/system_text.h"
 #include "tools/save_image.h"
 
+// After the window's headers, which it needs.
+#include <oleacc.h>
+
 namespace {
 
 using Texts = std::vector<std::wstring>;
@@ -106,6 +109,45 @@ TEST_F(KorlFixTest, WithoutASelectionOrAFileTheButtonsDoNothing) {
     EXPECT_TRUE(Fix.PressExpectingNothing(Fix.Button(Button))) << Button;
   }
   EXPECT_EQ(Fix.Selected(), 1);
+}
+
+// What a screen reader in its own process is told of the list's client area through MSAA.
+std::wstring AccessibleDescriptionOf(HWND Control) {
+  IAccessible* Object = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(Control, static_cast<DWORD>(OBJID_CLIENT),
+                                        __uuidof(IAccessible), reinterpret_cast<void**>(&Object))))
+    return L"(no object)";
+  VARIANT Self;
+  VariantInit(&Self);
+  Self.vt = VT_I4;
+  Self.lVal = CHILDID_SELF;
+  BSTR Words = nullptr;
+  std::wstring Description;
+  if (SUCCEEDED(Object->get_accDescription(Self, &Words)) && Words) Description = Words;
+  SysFreeString(Words);
+  Object->Release();
+  return Description;
+}
+
+// Started where no slot is (Downloads, or inside the zip), the list tells a screen reader why,
+// in the words it draws; no box comes up. Beside a slot it says nothing of itself.
+TEST_F(KorlFixTest, WithoutASlotTheListTellsAScreenReaderWhyAndNoBoxComesUp) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  {
+    TKorlFix Fix(Folder.Path());
+    Fix.Settle();
+    EXPECT_TRUE(Fix.Items().empty());
+    EXPECT_FALSE(Fix.AnyBoxShown());
+    EXPECT_EQ(AccessibleDescriptionOf(Fix.List()),
+              L"No save slots in this folder. Start KORL Fix in the folder of the game's saves.");
+  }
+  Write("slot1.sav", CentralHallSave());
+  {
+    TKorlFix Fix(Folder.Path());
+    Fix.Settle();
+    EXPECT_EQ(AccessibleDescriptionOf(Fix.List()), L"");
+  }
+  CoUninitialize();
 }
 
 struct TRepairRun {

@@ -1,0 +1,13 @@
+// What a screen reader is told of a list box that holds no item: the system's own account of
+// the list, with the words drawn inside it as its description.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/windows_api.h"
+
+// The answer to WM_GETOBJECT for the client area of List, or 0 where the system's
+// accessibility library cannot be had: then the list is left to answer for itself. The
+// library is loaded on the first question, so that a start without a screen reader does not
+// pay for it.
+LRESULT AnswerEmptyListObject(HWND List, WPARAM WParam, const std::wstring& Description) noexcept;
