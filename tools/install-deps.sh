@@ -11,7 +11,7 @@ packages_of() {
     # a Wayland compositor and Qt's Wayland plugin, for the window on Wayland.
     window) echo "qt6-base-dev libx11-dev libxtst-dev libgl-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core python3-pyatspi weston qt6-wayland" ;;
     # The cross build and Wine; Python makes the zip.
-    windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest python3" ;;
+    windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest python3 x11-utils" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
     bench) echo "strace python3" ;;
     # The icon, drawn once as SVG, made into what each system shows (PNGs, a Windows .ico);

@@ -12,6 +12,15 @@ inline constexpr int DesignDpi = 96;
 
 int DpiOfWindow(HWND Window);
 
+// A size of the system's metrics (GetSystemMetrics's index) at Dpi.
+int SystemMetricForDpi(int Index, int Dpi);
+
+// The icon resource Name of Module at the size of the system's metric Index (SM_CXSMICON, the
+// title bar's, or SM_CXICON, Alt+Tab's) at Dpi, scaled down from a larger image where the
+// resource holds none of that size; nullptr where there is no such resource. The caller
+// destroys it.
+HICON LoadIconForDpi(HINSTANCE Module, const wchar_t* Name, int Index, int Dpi);
+
 // The outer size of a window whose client area is Client, at Dpi.
 SIZE WindowSizeFor(SIZE Client, DWORD Style, DWORD ExStyle, int Dpi);
 

@@ -15,6 +15,13 @@ namespace {
 // push button has the focus.
 constexpr int FirstControlId = 100;
 
+// The program's icon: the first icon group of its resources, the one Explorer shows.
+constexpr WORD ProgramIconId = 1;
+
+// The icons are set once the first frame is on the screen: under Wine, handing them to X
+// before the window is mapped put several milliseconds before its first frame, in a trace.
+constexpr UINT_PTR IconTimerId = 0x1C0;  // clear of the small numbers that others pick
+
 int SystemColorIndex(TColor Color) {
   switch (Color) {
     case clBtnFace:
@@ -173,11 +180,16 @@ void TWin32FormPeer::Layout(int Dpi) {
   FontName.copy(Described.lfFaceName, LF_FACESIZE - 1);
   std::unique_ptr<HFONT__, TDeleteFont> NewFont(CreateFontIndirectW(&Described));
 
+  // Made at the designed sizes, the window and its controls move only for another DPI: at
+  // the designed one the start makes no move that changes nothing.
+  const bool Moves = Dpi != LaidOutDpi;
   for (const TControl& Control : Controls) {
     const RECT& At = Control.Designed;
-    SetWindowPos(Control.Window, nullptr, Scaled(At.left, Dpi, DesignedDpi),
-                 Scaled(At.top, Dpi, DesignedDpi), Scaled(At.right - At.left, Dpi, DesignedDpi),
-                 Scaled(At.bottom - At.top, Dpi, DesignedDpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (Moves) {
+      SetWindowPos(Control.Window, nullptr, Scaled(At.left, Dpi, DesignedDpi),
+                   Scaled(At.top, Dpi, DesignedDpi), Scaled(At.right - At.left, Dpi, DesignedDpi),
+                   Scaled(At.bottom - At.top, Dpi, DesignedDpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (NewFont)
       SendMessageW(Control.Window, WM_SETFONT, reinterpret_cast<WPARAM>(NewFont.get()), TRUE);
     // After the font, which resets a list box's item height to its own.
@@ -187,12 +199,32 @@ void TWin32FormPeer::Layout(int Dpi) {
     }
   }
   if (NewFont) Font = std::move(NewFont);  // the old one is free now: no control uses it
+  if (!Moves) return;
+  LaidOutDpi = Dpi;
 
   const SIZE Client{Scaled(DesignedClient.cx, Dpi, DesignedDpi),
                     Scaled(DesignedClient.cy, Dpi, DesignedDpi)};
   const SIZE Outer = WindowSizeFor(Client, FormStyle, FormExStyle, Dpi);
   SetWindowPos(Frame.get(), nullptr, 0, 0, Outer.cx, Outer.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The program's icon in the title bar, the task bar and Alt+Tab, at the sizes of this DPI. A
+// program that carries no icon (a test) keeps the system's.
+void TWin32FormPeer::SetIcons(int Dpi) {
+  const HINSTANCE Program = GetModuleHandleW(nullptr);
+  std::unique_ptr<HICON__, TDestroyIcon> Small(
+      LoadIconForDpi(Program, MAKEINTRESOURCEW(ProgramIconId), SM_CXSMICON, Dpi));
+  std::unique_ptr<HICON__, TDestroyIcon> Big(
+      LoadIconForDpi(Program, MAKEINTRESOURCEW(ProgramIconId), SM_CXICON, Dpi));
+  if (Small) {
+    SendMessageW(Frame.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Small.get()));
+    SmallIcon = std::move(Small);  // the old one is free now: the window lets go of it
+  }
+  if (Big) {
+    SendMessageW(Frame.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Big.get()));
+    BigIcon = std::move(Big);
+  }
 }
 
 // The designed position stands unless the work area of the nearest monitor cannot hold the
@@ -218,6 +250,9 @@ void TWin32FormPeer::ShowAsMain() {
     SendMessageW(Frame.get(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Controls.front().Window),
                  TRUE);
   }
+  // A timer comes only once no other message waits, after the frame has been painted and
+  // shown; the icons then follow within a few hundredths of a second.
+  SetTimer(Frame.get(), IconTimerId, USER_TIMER_MINIMUM, nullptr);
 }
 
 // The event boundary towards the system: nothing may unwind out of a window procedure.
@@ -258,7 +293,13 @@ LRESULT TWin32FormPeer::Handle(HWND Window, UINT Message, WPARAM WParam, LPARAM 
       (void)Frame.release();  // gone already; nothing left to destroy
       SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
       break;
+    case WM_TIMER:
+      if (WParam != IconTimerId) break;
+      KillTimer(Window, IconTimerId);
+      SetIcons(DpiOfWindow(Window));
+      return 0;
     case WM_DPICHANGED: {
+      SetIcons(HIWORD(WParam));
       Layout(HIWORD(WParam));
       const auto* Suggested = reinterpret_cast<const RECT*>(LParam);
       SetWindowPos(Window, nullptr, Suggested->left, Suggested->top, 0, 0,

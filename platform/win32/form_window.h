@@ -25,8 +25,8 @@ class TWin32FormPeer : public TFormPeer {
   // nullptr once the user has closed the window.
   HWND Window() const { return Frame.get(); }
 
-  // Shows the window with the focus on the first control in tab order. Closing it from then
-  // on ends the thread's message loop.
+  // Shows the window with the focus on the first control in tab order; the program's icon
+  // follows once the loop runs. Closing it from then on ends the thread's message loop.
   void ShowAsMain();
 
  private:
@@ -45,6 +45,9 @@ class TWin32FormPeer : public TFormPeer {
   struct TDeleteFont {
     void operator()(HFONT Font) const { DeleteObject(Font); }
   };
+  struct TDestroyIcon {
+    void operator()(HICON Icon) const { DestroyIcon(Icon); }
+  };
 
   static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam,
                                      LPARAM LParam) noexcept;
@@ -53,16 +56,20 @@ class TWin32FormPeer : public TFormPeer {
   HWND AddHiddenLabel(const TControlDescription& Described, HWND Previous);
   void RemoveSizingCommands();
   void Layout(int Dpi);
+  void SetIcons(int Dpi);
   void KeepOnWorkArea();
 
   TClickSink Click;
   TErrorSink HandleError;
   int DesignedDpi;
+  int LaidOutDpi = DesignedDpi;  // what the window's and the controls' sizes are made for
   SIZE DesignedClient;
   std::wstring FontName;
   int DesignedFontHeight;
   bool EndsLoop = false;
-  std::vector<TControl> Controls;                 // in tab order, which is also z-order
-  std::unique_ptr<HFONT__, TDeleteFont> Font;     // outlives the controls that use it
+  std::vector<TControl> Controls;              // in tab order, which is also z-order
+  std::unique_ptr<HFONT__, TDeleteFont> Font;  // outlives the controls that use it
+  // The program's icon, set once the first frame is shown; they outlive the window.
+  std::unique_ptr<HICON__, TDestroyIcon> SmallIcon, BigIcon;
   std::unique_ptr<HWND__, TDestroyWindow> Frame;  // destroyed first, with its children
 };

@@ -1,6 +1,6 @@
 // The native window built from TForm1's description, inspected through the system: frame,
-// sizes, controls in tab order, font, the list box, where it is placed, and the boundary that
-// no exception may cross.
+// sizes, controls in tab order, font, the list box, where it is placed, its icon, and the
+// boundary that no exception may cross.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +51,45 @@ RECT ClientRectOf(HWND Child) {
   GetWindowRect(Child, &Rect);
   MapWindowPoints(nullptr, GetParent(Child), reinterpret_cast<POINT*>(&Rect), 2);
   return Rect;
+}
+
+// An icon's colour image, top row first, in 32-bit BGRA.
+struct TIconImage {
+  int Width = 0, Height = 0;
+  std::vector<std::uint32_t> Pixels;
+};
+
+TIconImage ImageOf(HICON Icon) {
+  TIconImage Image;
+  ICONINFO Info{};
+  if (!Icon || !GetIconInfo(Icon, &Info)) return Image;
+  BITMAP Bitmap{};
+  GetObjectW(Info.hbmColor, sizeof Bitmap, &Bitmap);
+  Image.Width = Bitmap.bmWidth;
+  Image.Height = Bitmap.bmHeight;
+  Image.Pixels.resize(static_cast<size_t>(Image.Width) * Image.Height);
+  BITMAPINFO Format{};
+  Format.bmiHeader.biSize = sizeof Format.bmiHeader;
+  Format.bmiHeader.biWidth = Image.Width;
+  Format.bmiHeader.biHeight = -Image.Height;
+  Format.bmiHeader.biPlanes = 1;
+  Format.bmiHeader.biBitCount = 32;
+  Format.bmiHeader.biCompression = BI_RGB;
+  const HDC Screen = GetDC(nullptr);
+  GetDIBits(Screen, Info.hbmColor, 0, Image.Height, Image.Pixels.data(), &Format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, Screen);
+  DeleteObject(Info.hbmColor);
+  DeleteObject(Info.hbmMask);
+  return Image;
+}
+
+// The program's icon resource (this test program carries it too) at one of the sizes it holds.
+TIconImage ResourceImage(int Size) {
+  const auto Icon = static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, Size, Size, 0));
+  TIconImage Image = ImageOf(Icon);
+  if (Icon) DestroyIcon(Icon);
+  return Image;
 }
 
 // The client area of a control as it stands on the screen, one 0x00RRGGBB value a pixel.
@@ -459,6 +498,68 @@ TEST_F(FormWindowTest, RunShowsTheWindowWithButton1InFocusAndEndsWhenItCloses) {
   EXPECT_EQ(Seen.Focus, Button1);
   EXPECT_FALSE(IsWindow(Window));
   EXPECT_EQ(Form->Window(), nullptr);
+}
+
+// The icon comes once the loop runs, after the first frame; a move to a monitor of another DPI
+// brings it at that DPI's sizes: 16, 24 and 32 px in the title bar at 100, 150 and 200 %.
+TEST_F(FormWindowTest, RunGivesTheWindowTheProgramsIconAtTheSizesOfItsDpi) {
+  struct TAtDpi {
+    int Dpi;
+    int Small, Big;
+    TIconImage SeenSmall, SeenBig;
+    RECT Button1{};
+  };
+  struct TSeen {
+    int Ticks = 0;
+    TIconImage Small, Big;
+    std::vector<TAtDpi> Moves{{144, 24, 48, {}, {}}, {192, 32, 64, {}, {}}, {96, 16, 32, {}, {}}};
+  } Seen;
+  SetPropW(Window, L"KorlSeen", &Seen);
+  SetTimer(Window, 1, 50, [](HWND Form, UINT, UINT_PTR Timer, DWORD) {
+    auto* Seen = static_cast<TSeen*>(GetPropW(Form, L"KorlSeen"));
+    // Looks again each 50 ms, for up to 10 s on a busy machine, until the icon has come.
+    if (!SendMessageW(Form, WM_GETICON, ICON_SMALL, 0) && ++Seen->Ticks < 200) return;
+    KillTimer(Form, Timer);
+    auto Icon = [Form](WPARAM Which) {
+      return ImageOf(reinterpret_cast<HICON>(SendMessageW(Form, WM_GETICON, Which, 0)));
+    };
+    Seen->Small = Icon(ICON_SMALL);
+    Seen->Big = Icon(ICON_BIG);
+    for (TAtDpi& Move : Seen->Moves) {
+      RECT Suggested;
+      GetWindowRect(Form, &Suggested);
+      SendMessageW(Form, WM_DPICHANGED, MAKEWPARAM(Move.Dpi, Move.Dpi),
+                   reinterpret_cast<LPARAM>(&Suggested));
+      Move.SeenSmall = Icon(ICON_SMALL);
+      Move.SeenBig = Icon(ICON_BIG);
+      Move.Button1 = ClientRectOf(ChildrenInZOrder(Form).at(0));
+    }
+    RemovePropW(Form, L"KorlSeen");
+    PostMessageW(Form, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(SendMessageW(Window, WM_GETICON, ICON_SMALL, 0), 0) << "before the first frame";
+  Widgets.Run(*Form);
+
+  EXPECT_EQ(Seen.Small.Width, S(16));
+  EXPECT_EQ(Seen.Big.Width, S(32));
+  const TFormDescription& Designed = TFormResource<TForm1>::Description;
+  for (const TAtDpi& Move : Seen.Moves) {
+    // and the controls take that DPI's sizes with them
+    const TControlDescription& Button1 = Designed.Controls[0];
+    ASSERT_EQ(Button1.Name, "Button1");
+    EXPECT_EQ(Move.Button1.left, Scaled(Button1.Left, Move.Dpi, 96)) << Move.Dpi;
+    EXPECT_EQ(Move.Button1.right - Move.Button1.left, Scaled(Button1.Width, Move.Dpi, 96))
+        << Move.Dpi;
+    EXPECT_EQ(Move.SeenSmall.Width, Move.Small) << Move.Dpi;
+    EXPECT_EQ(Move.SeenSmall.Height, Move.Small) << Move.Dpi;
+    EXPECT_EQ(Move.SeenBig.Width, Move.Big) << Move.Dpi;
+    EXPECT_EQ(Move.SeenBig.Height, Move.Big) << Move.Dpi;
+    // Made from the program's resource: the very image it holds at each size it has.
+    for (const TIconImage* Image : {&Move.SeenSmall, &Move.SeenBig}) {
+      if (Image->Width > 48) continue;  // scaled down from the 256 px image
+      EXPECT_EQ(Image->Pixels, ResourceImage(Image->Width).Pixels) << Image->Width << " px";
+    }
+  }
 }
 
 // An error out of a click must end in the application's error box, never unwind into the
