@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/windows/from_linux/wine_program.h"
+
 namespace {
 
 // The prefix is made (once, it takes a while) before any holder has to answer in time.
@@ -24,19 +26,7 @@ TWineHeldOpen::TWineHeldOpen(const std::string& Name) {
   if (::pipe2(Ready, O_CLOEXEC) != 0 || ::pipe2(Released, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
-  Process = ::fork();
-  if (Process < 0) throw std::runtime_error("fork");
-  if (Process == 0) {
-    ::dup2(Released[0], STDIN_FILENO);
-    ::dup2(Ready[1], STDOUT_FILENO);
-    const int Null = ::open("/dev/null", O_WRONLY);
-    ::dup2(Null, STDERR_FILENO);  // Wine's own background processes must not keep ours
-    ::setenv("WINEPREFIX", KORLFIX_WINE_PREFIX, 1);
-    ::setenv("WINEDEBUG", "-all", 1);
-    ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d", 1);
-    ::execlp("wine", "wine", KORLFIX_WINE_HOLDER, "locked", Name.c_str(), nullptr);
-    ::_exit(127);
-  }
+  Process = StartUnderWine({KORLFIX_WINE_HOLDER, "locked", Name}, Released[0], Ready[1]);
   ::close(Ready[1]);
   ::close(Released[0]);
   Release = Released[1];

@@ -8,21 +8,17 @@
 #include <cstdlib>
 #include <stdexcept>
 
-TWineProgram::TWineProgram(const std::string& Program, const std::vector<std::string>& Arguments) {
-  int In[2], Out[2];
-  if (::pipe2(In, O_CLOEXEC) != 0 || ::pipe2(Out, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe");
-  }
-  std::vector<std::string> Line = {"wine", Program};
-  Line.insert(Line.end(), Arguments.begin(), Arguments.end());
+pid_t StartUnderWine(const std::vector<std::string>& Line, int StdIn, int StdOut) {
+  std::vector<std::string> Words = {"wine"};
+  Words.insert(Words.end(), Line.begin(), Line.end());
   std::vector<char*> Argv;
-  for (std::string& Word : Line) Argv.push_back(Word.data());
+  for (std::string& Word : Words) Argv.push_back(Word.data());
   Argv.push_back(nullptr);
-  Process = ::fork();
+  const pid_t Process = ::fork();
   if (Process < 0) throw std::runtime_error("fork");
   if (Process == 0) {
-    ::dup2(In[0], STDIN_FILENO);
-    ::dup2(Out[1], STDOUT_FILENO);
+    ::dup2(StdIn, STDIN_FILENO);
+    ::dup2(StdOut, STDOUT_FILENO);
     const int Null = ::open("/dev/null", O_WRONLY);
     ::dup2(Null, STDERR_FILENO);  // Wine's own background processes must not keep ours
     ::setenv("WINEPREFIX", KORLFIX_WINE_PREFIX, 1);
@@ -31,6 +27,17 @@ TWineProgram::TWineProgram(const std::string& Program, const std::vector<std::st
     ::execvp("wine", Argv.data());
     ::_exit(127);
   }
+  return Process;
+}
+
+TWineProgram::TWineProgram(const std::string& Program, const std::vector<std::string>& Arguments) {
+  int In[2], Out[2];
+  if (::pipe2(In, O_CLOEXEC) != 0 || ::pipe2(Out, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  std::vector<std::string> Line = {Program};
+  Line.insert(Line.end(), Arguments.begin(), Arguments.end());
+  Process = StartUnderWine(Line, In[0], Out[1]);
   ::close(In[0]);
   ::close(Out[1]);
   Input = In[1];

@@ -25,5 +25,9 @@ class TWineProgram {
   int Output = -1;  // its standard output
 };
 
+// Starts `wine Line...` in the tests' prefix, quietly, with StdIn and StdOut as its standard
+// input and output and its errors thrown away; returns its process id.
+pid_t StartUnderWine(const std::vector<std::string>& Line, int StdIn, int StdOut);
+
 // The Windows name of a Linux path, as Wine's drive Z: shows it.
 std::string WindowsPathOf(const std::string& Path);
