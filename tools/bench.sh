@@ -111,6 +111,17 @@ launch() {
   esac
 }
 
+# A start that shows no window (now and then Wine turns one away on a busy machine) measures
+# nothing: it is tried again, up to 3 times, and the output says so.
+launch_measured() {
+  local try
+  for try in 1 2 3; do
+    launch "$1" && return 0
+    echo "bench: $1 gave no measure, try $try of 3" >&2
+  done
+  return 1
+}
+
 # Round 0 starts each program once, not counted; then PAIRS rounds start each once more, in
 # the listed order in even rounds and the reverse in odd ones, so that of any two programs
 # each goes first in half the rounds. Two programs' figures of one round make a pair.
@@ -121,7 +132,7 @@ rounds() {
   for round in $(seq 0 "$pairs"); do
     for i in "${!programs[@]}"; do
       [ $((round % 2)) -eq 0 ] || i=$((${#programs[@]} - 1 - i))
-      result=$(launch "${programs[$i]}")
+      result=$(launch_measured "${programs[$i]}")
       [ "$round" -eq 0 ] || echo "$env $round ${programs[$i]} $result" >>"$work/startup"
     done
   done
