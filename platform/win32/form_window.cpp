@@ -119,48 +119,34 @@ TListBoxPeer& TWin32FormPeer::ListBox(std::string_view Name) {
   throw std::logic_error("The form has no list box " + std::string(Name));
 }
 
+// The children are made in tab order: each new child goes below those made before it, as a
+// dialog template's controls do, and the dialog manager tabs through them in that order.
 void TWin32FormPeer::CreateControls(const TFormDescription& Description) {
-  HWND Previous = HWND_TOP;
   for (const TControlDescription* Control : InTabOrder(Description.Controls)) {
     const TControlDescription& Described = *Control;
     const TNativeControl Native = NativeControlOf(Described);
-    if (Native.IsListBox && !Described.AccessibleName.empty())
-      Previous = AddHiddenLabel(Described, Previous);
+    DWORD Style = Native.Style;
+    // The first control takes the focus when the window is activated; a push button there is
+    // the default one from the first frame, as the dialog manager makes a focused push button.
+    if (Controls.empty() && Described.Kind == ckButton) Style |= BS_DEFPUSHBUTTON;
     const int Id = FirstControlId + static_cast<int>(Controls.size());
     const HWND Window = CreateWindowExW(
-        Native.ExStyle, Native.Class, Widen(Native.Text).c_str(), Native.Style, Described.Left,
+        Native.ExStyle, Native.Class, Widen(Native.Text).c_str(), Style, Described.Left,
         Described.Top, Described.Width, Described.Height, Frame.get(),
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), GetModuleHandleW(nullptr), nullptr);
     if (!Window) {
       throw std::runtime_error("Cannot create the control " + std::string(Described.Name) + ": " +
                                SystemErrorText(GetLastError()));
     }
-    // The dialog manager tabs through the children in z-order: stack them in tab order.
-    SetWindowPos(Window, Previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    Previous = Window;
     Controls.push_back({std::string(Described.Name), Described.Kind, Id,
                         RECT{Described.Left, Described.Top, Described.Left + Described.Width,
                              Described.Top + Described.Height},
                         Described.ItemHeight, Window,
                         Native.IsListBox
-                            ? std::make_unique<TWin32ListBoxPeer>(Window, Described.EmptyText)
+                            ? std::make_unique<TWin32ListBoxPeer>(Window, Described.AccessibleName,
+                                                                  Described.EmptyText)
                             : nullptr});
   }
-}
-
-// Screen readers name a list box by the static text just before it in z-order, not by its
-// window text: a label that is never shown, which takes no focus and changes nothing drawn.
-HWND TWin32FormPeer::AddHiddenLabel(const TControlDescription& Described, HWND Previous) {
-  const HWND Label =
-      CreateWindowExW(0, L"STATIC", Widen(Described.AccessibleName).c_str(),
-                      WS_CHILD | SS_LEFT | SS_NOPREFIX, Described.Left, Described.Top, 0, 0,
-                      Frame.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (!Label) {
-    throw std::runtime_error("Cannot create the label of " + std::string(Described.Name) + ": " +
-                             SystemErrorText(GetLastError()));
-  }
-  SetWindowPos(Label, Previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  return Label;
 }
 
 void TWin32FormPeer::RemoveSizingCommands() {
@@ -246,7 +232,10 @@ void TWin32FormPeer::ShowAsMain() {
   EndsLoop = true;
   ShowWindow(Frame.get(), SW_SHOWDEFAULT);
   UpdateWindow(Frame.get());
-  if (!Controls.empty()) {
+  // Activated, the window gives its first control the focus itself (the dialog manager's
+  // rule); asked for again, the focus would redraw the button after the first frame. Only a
+  // window not activated yet (a window manager may do it later) is given it here.
+  if (!Controls.empty() && GetFocus() != Controls.front().Window) {
     SendMessageW(Frame.get(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Controls.front().Window),
                  TRUE);
   }

@@ -53,7 +53,6 @@ class TWin32FormPeer : public TFormPeer {
                                      LPARAM LParam) noexcept;
   LRESULT Handle(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
   void CreateControls(const TFormDescription& Description);
-  HWND AddHiddenLabel(const TControlDescription& Described, HWND Previous);
   void RemoveSizingCommands();
   void Layout(int Dpi);
   void SetIcons(int Dpi);

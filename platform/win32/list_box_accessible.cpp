@@ -55,16 +55,21 @@ const TAccessibilityLibrary& AccessibilityLibrary() {
 
 bool IsSelf(const VARIANT& Child) { return Child.vt == VT_I4 && Child.lVal == CHILDID_SELF; }
 
-// The system's own object for the list, which names it, counts its items and says where it
-// is, with one answer of its own: the description, while the list is empty. Interfaces other
-// than these are the system object's.
-class TEmptyListAccessible final : public IAccessible {
+// The system's own object for the list, which counts its items and says where it is, with two
+// answers of its own: the list's name, which Windows would otherwise look for in a label
+// beside it, and the description while the list is empty. Interfaces other than these are the
+// system object's.
+class TListAccessible final : public IAccessible {
  public:
   // Takes over the reference to System.
-  TEmptyListAccessible(IAccessible* System, HWND List, std::wstring Description) noexcept
-      : System(System), List(List), Description(std::move(Description)) {}
-  TEmptyListAccessible(const TEmptyListAccessible&) = delete;
-  TEmptyListAccessible& operator=(const TEmptyListAccessible&) = delete;
+  TListAccessible(IAccessible* System, HWND List, std::wstring Name,
+                  std::wstring EmptyDescription) noexcept
+      : System(System),
+        List(List),
+        Name(std::move(Name)),
+        EmptyDescription(std::move(EmptyDescription)) {}
+  TListAccessible(const TListAccessible&) = delete;
+  TListAccessible& operator=(const TListAccessible&) = delete;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Interface, void** Object) override {
     if (!Object) return E_POINTER;
@@ -83,11 +88,15 @@ class TEmptyListAccessible final : public IAccessible {
     return Left;
   }
 
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT Child, BSTR* Text) override {
+    if (!Text || !IsSelf(Child) || Name.empty()) return System->get_accName(Child, Text);
+    return Answer(Name, Text);
+  }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT Child, BSTR* Text) override {
-    if (!Text || !IsSelf(Child) || SendMessageW(List, LB_GETCOUNT, 0, 0) != 0)
+    if (!Text || !IsSelf(Child) || EmptyDescription.empty() ||
+        SendMessageW(List, LB_GETCOUNT, 0, 0) != 0)
       return System->get_accDescription(Child, Text);
-    *Text = AccessibilityLibrary().SysAllocString(Description.c_str());
-    return *Text ? S_OK : E_OUTOFMEMORY;
+    return Answer(EmptyDescription, Text);
   }
 
   // The rest is the system's.
@@ -115,9 +124,6 @@ class TEmptyListAccessible final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT Child, IDispatch** Object) override {
     return System->get_accChild(Child, Object);
-  }
-  HRESULT STDMETHODCALLTYPE get_accName(VARIANT Child, BSTR* Name) override {
-    return System->get_accName(Child, Name);
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT Child, BSTR* Value) override {
     return System->get_accValue(Child, Value);
@@ -170,19 +176,26 @@ class TEmptyListAccessible final : public IAccessible {
   }
 
  private:
-  ~TEmptyListAccessible() { System->Release(); }
+  ~TListAccessible() { System->Release(); }
+
+  static HRESULT Answer(const std::wstring& Words, BSTR* Text) {
+    *Text = AccessibilityLibrary().SysAllocString(Words.c_str());
+    return *Text ? S_OK : E_OUTOFMEMORY;
+  }
 
   ULONG References = 1;
   IAccessible* const System;
   const HWND List;
-  const std::wstring Description;
+  const std::wstring Name;
+  const std::wstring EmptyDescription;
 };
 
 }  // namespace
 
-LRESULT AnswerEmptyListObject(HWND List, WPARAM WParam, const std::wstring& Description) noexcept {
+LRESULT AnswerListObject(HWND List, WPARAM WParam, const std::wstring& Name,
+                         const std::wstring& EmptyDescription) noexcept {
   try {
-    std::wstring Words = Description;
+    std::wstring OwnName = Name, Words = EmptyDescription;
     const TAccessibilityLibrary& Library = AccessibilityLibrary();
     if (!Library.Usable()) return 0;
     IAccessible* System = nullptr;
@@ -191,7 +204,8 @@ LRESULT AnswerEmptyListObject(HWND List, WPARAM WParam, const std::wstring& Desc
         !System) {
       return 0;
     }
-    auto* Answer = new (std::nothrow) TEmptyListAccessible(System, List, std::move(Words));
+    auto* Answer =
+        new (std::nothrow) TListAccessible(System, List, std::move(OwnName), std::move(Words));
     if (!Answer) {
       System->Release();
       return 0;

@@ -8,11 +8,12 @@
 #define EVENT_OBJECT_DESCRIPTIONCHANGE 0x800D
 #endif
 
-TWin32ListBoxPeer::TWin32ListBoxPeer(HWND Window, std::string_view EmptyText)
-    : Window(Window), EmptyText(Widen(EmptyText)) {
-  if (this->EmptyText.empty()) return;
-  // The list stays the system's list box; its procedure is wrapped only to draw and to tell
-  // what the list says while it is empty.
+TWin32ListBoxPeer::TWin32ListBoxPeer(HWND Window, std::string_view AccessibleName,
+                                     std::string_view EmptyText)
+    : Window(Window), AccessibleName(Widen(AccessibleName)), EmptyText(Widen(EmptyText)) {
+  if (this->AccessibleName.empty() && this->EmptyText.empty()) return;
+  // The list stays the system's list box; its procedure is wrapped only to tell screen readers
+  // its name, and to draw and tell what the list says while it is empty.
   SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SystemProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc)));
@@ -62,7 +63,7 @@ void TWin32ListBoxPeer::SetItemIndex(int Index) {
   SendMessageW(Window, LB_SETCURSEL, static_cast<WPARAM>(Index), 0);
 }
 
-bool TWin32ListBoxPeer::ShowsEmptyText() const { return Count() == 0; }
+bool TWin32ListBoxPeer::ShowsEmptyText() const { return !EmptyText.empty() && Count() == 0; }
 
 LRESULT CALLBACK TWin32ListBoxPeer::ListProc(HWND Window, UINT Message, WPARAM WParam,
                                              LPARAM LParam) noexcept {
@@ -98,8 +99,9 @@ LRESULT TWin32ListBoxPeer::Handle(UINT Message, WPARAM WParam, LPARAM LParam) no
       if (ShowsEmptyText()) InvalidateRect(Window, nullptr, TRUE);  // wrapped anew
       break;
     case WM_GETOBJECT:
-      if (static_cast<DWORD>(LParam) == static_cast<DWORD>(OBJID_CLIENT) && ShowsEmptyText()) {
-        if (const LRESULT Answer = AnswerEmptyListObject(Window, WParam, EmptyText)) return Answer;
+      if (static_cast<DWORD>(LParam) == static_cast<DWORD>(OBJID_CLIENT)) {
+        if (const LRESULT Answer = AnswerListObject(Window, WParam, AccessibleName, EmptyText))
+          return Answer;
       }
       break;
     case WM_NCDESTROY:

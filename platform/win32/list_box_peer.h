@@ -9,9 +9,10 @@
 
 class TWin32ListBoxPeer : public TListBoxPeer {
  public:
-  // While the list holds no item it shows EmptyText inside, in grey, and gives it to screen
-  // readers as its description; an empty EmptyText leaves the list as the system draws it.
-  TWin32ListBoxPeer(HWND Window, std::string_view EmptyText);
+  // Screen readers name the list AccessibleName. While it holds no item it shows EmptyText
+  // inside, in grey, and gives it to screen readers as its description. Both empty leave the
+  // list as the system has it.
+  TWin32ListBoxPeer(HWND Window, std::string_view AccessibleName, std::string_view EmptyText);
   ~TWin32ListBoxPeer() override;
   TWin32ListBoxPeer(const TWin32ListBoxPeer&) = delete;
   TWin32ListBoxPeer& operator=(const TWin32ListBoxPeer&) = delete;
@@ -30,6 +31,7 @@ class TWin32ListBoxPeer : public TListBoxPeer {
   bool ShowsEmptyText() const;
 
   HWND Window;  // a child of the form's window, destroyed with it
+  std::wstring AccessibleName;
   std::wstring EmptyText;
   WNDPROC SystemProc = nullptr;  // the list's own window procedure, while it is subclassed
 };

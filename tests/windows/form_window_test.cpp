@@ -37,12 +37,11 @@ std::wstring ClassOf(HWND Window) {
   return Name;
 }
 
-// The controls the user sees; the list's label for screen readers is never shown.
+// Every child window, the top one first: the order the dialog manager tabs in.
 std::vector<HWND> ChildrenInZOrder(HWND Parent) {
   std::vector<HWND> Children;
-  for (HWND Child = GetWindow(Parent, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
-    if (GetWindowLongPtrW(Child, GWL_STYLE) & WS_VISIBLE) Children.push_back(Child);
-  }
+  for (HWND Child = GetWindow(Parent, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT))
+    Children.push_back(Child);
   return Children;
 }
 
@@ -329,18 +328,6 @@ TEST_F(FormWindowTest, TheListHasOneSelectionUnsortedAndTheDescribedItemHeight) 
   EXPECT_FALSE(Style & (LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED));
   EXPECT_EQ(SendMessageW(List, LB_GETITEMHEIGHT, 0, 0), S(13));
 
-  // Its name for screen readers, "Save slots": its window text, and the text of the static
-  // label just before it in z-order, where MSAA and UI Automation look for a list's name. The
-  // label is never shown and takes no focus.
-  EXPECT_EQ(TextOf(List), L"Save slots");
-  const HWND Label = GetWindow(List, GW_HWNDPREV);
-  ASSERT_TRUE(Label);
-  EXPECT_EQ(_wcsicmp(ClassOf(Label).c_str(), L"Static"), 0) << ClassOf(Label);
-  EXPECT_EQ(TextOf(Label), L"Save slots");
-  const auto LabelStyle = static_cast<DWORD>(GetWindowLongPtrW(Label, GWL_STYLE));
-  EXPECT_FALSE(LabelStyle & (WS_VISIBLE | WS_TABSTOP));
-  EXPECT_EQ(GetWindow(Label, GW_HWNDPREV), ChildrenInZOrder(Window).at(0));
-
   TListBoxPeer& Peer = Form->ListBox("ListBox1");
   EXPECT_EQ(Peer.Count(), 0);
   EXPECT_EQ(Peer.ItemIndex(), -1);
@@ -368,6 +355,22 @@ TEST_F(FormWindowTest, TheListHasOneSelectionUnsortedAndTheDescribedItemHeight) 
 // What the Linux list copies: with nothing selected, the first key that moves in the list
 // selects the item with the caret, the first one, whichever way the key moves; the next key
 // moves from there.
+// Its name for screen readers is the list's own answer through MSAA, which UI Automation reads
+// too: Windows would look for it in a label beside the list, and Wine in the window text, which
+// is emptied here to show that the answer does not come from there.
+TEST_F(FormWindowTest, ScreenReadersNameTheListSaveSlotsEmptyOrNot) {
+  const HWND List = ChildrenInZOrder(Window).at(1);
+  EXPECT_EQ(TextOf(List), L"Save slots");
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // the screen reader's side
+  SetWindowTextW(List, L"");
+  EXPECT_EQ(AccessibleTextOf(List).Name, L"Save slots") << "empty";
+  Form->ListBox("ListBox1").Add("slot0.sav");
+  const TAccessibleText Listed = AccessibleTextOf(List);
+  EXPECT_EQ(Listed.Got, S_OK);
+  EXPECT_EQ(Listed.Name, L"Save slots") << "with a slot";
+  CoUninitialize();
+}
+
 TEST_F(FormWindowTest, WithNothingSelectedTheFirstMovingKeySelectsTheFirstItem) {
   const HWND List = ChildrenInZOrder(Window).at(1);
   TListBoxPeer& Peer = Form->ListBox("ListBox1");
@@ -481,6 +484,7 @@ TEST_F(FormWindowTest, RunShowsTheWindowWithButton1InFocusAndEndsWhenItCloses) {
   struct TSeen {
     HWND Focus = nullptr;
     bool Visible = false;
+    LRESULT Code = 0;
   } Seen;
   const HWND Button1 = ChildrenInZOrder(Window).at(0);
   // Looks from inside the running loop, then closes the window as the user would.
@@ -490,12 +494,16 @@ TEST_F(FormWindowTest, RunShowsTheWindowWithButton1InFocusAndEndsWhenItCloses) {
     auto* Seen = static_cast<TSeen*>(GetPropW(Form, L"KorlSeen"));
     Seen->Focus = GetFocus();
     Seen->Visible = IsWindowVisible(Form);
+    Seen->Code = Seen->Focus ? SendMessageW(Seen->Focus, WM_GETDLGCODE, 0, 0) : 0;
     RemovePropW(Form, L"KorlSeen");
     PostMessageW(Form, WM_CLOSE, 0, 0);
   });
+  // The default push button already in the first frame, not redrawn as one after it.
+  EXPECT_EQ(GetWindowLongPtrW(Button1, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
   Widgets.Run(*Form);
   EXPECT_TRUE(Seen.Visible);
   EXPECT_EQ(Seen.Focus, Button1);
+  EXPECT_TRUE(Seen.Code & DLGC_DEFPUSHBUTTON) << "Enter presses it";
   EXPECT_FALSE(IsWindow(Window));
   EXPECT_EQ(Form->Window(), nullptr);
 }
