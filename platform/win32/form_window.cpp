@@ -287,6 +287,14 @@ LRESULT TWin32FormPeer::Handle(HWND Window, UINT Message, WPARAM WParam, LPARAM 
       KillTimer(Window, IconTimerId);
       SetIcons(DpiOfWindow(Window));
       return 0;
+    // The colours and the background are the window's own, as DefWindowProc gives them:
+    // DefDlgProc would first ask the visual style for a dialog texture, which this window
+    // never turns on, and under Wine that is a round trip to the server for each control drawn.
+    case WM_ERASEBKGND:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+      return DefWindowProcW(Window, Message, WParam, LParam);
     case WM_DPICHANGED: {
       SetIcons(HIWORD(WParam));
       Layout(HIWORD(WParam));
