@@ -5,6 +5,9 @@ the slot file. One place for the arithmetic, so that every table is made the sam
   report.py startup FILE ENV NAME=LABEL...   rows of a start-up table, each program against
                                              the next one down, pair by pair, and the first
                                              against the last
+  report.py work FILE ENV NAME=LABEL...      rows of a table of the instructions each program
+                                             and its server ran to its text shown, each
+                                             against the next one down, pair by pair
   report.py ratio FILE A B LABEL             the pooled A/B ratios of time to mapped and to
                                              text shown, all ENVs, and each one's median time
                                              from mapped to text shown
@@ -14,8 +17,10 @@ the slot file. One place for the arithmetic, so that every table is made the sam
                                              (with the fewest bytes it can read and write),
                                              and why each is made
 
-A start-up FILE has lines "ENV ROUND NAME MAPPED_MS TEXT_MS|- PEAK_KIB": one line per program
-and round, every program once in each round, so that two programs' lines of a round are a pair.
+A start-up FILE has lines "ENV ROUND NAME MAPPED_MS TEXT_MS|- PEAK_KIB [WORK|- SERVER_WORK|-]":
+one line per program and round, every program once in each round, so that two programs' lines
+of a round are a pair. WORK and SERVER_WORK, where counted, are the instructions the program
+and its server ran in user mode until the program's text was shown.
 """
 import re
 import statistics
@@ -33,15 +38,19 @@ def quartiles(values):
 
 
 def read_startup(path):
-    """{(env, program): {round: (mapped, text or None, kib)}}"""
+    """{(env, program): {round: (mapped, text, kib, work, server work)}}, None where not
+    measured"""
     runs = defaultdict(dict)
     with open(path) as lines:
         for line in lines:
-            env, round_, name, mapped, text, kib = line.split()
+            env, round_, name, mapped, text, kib, *counts = line.split()
+            work, server = (None if c == "-" else int(c) for c in (counts or ["-", "-"]))
             runs[env, name][int(round_)] = (
                 float(mapped),
                 None if text == "-" else float(text),
                 int(kib),
+                work,
+                server,
             )
     return runs
 
@@ -55,18 +64,18 @@ def paired_ratios(a, b, field):
     ]
 
 
-def side(runs, field, digits=1):
-    values = [run[field] for run in runs.values() if run[field] is not None]
+def side(runs, field, digits=1, scale=1):
+    values = [run[field] / scale for run in runs.values() if run[field] is not None]
     if not values:
         return "—"
     return f"{statistics.median(values):.{digits}f} ({min(values):.{digits}f}–{max(values):.{digits}f})"
 
 
-def ratio_cell(ratios):
+def ratio_cell(ratios, digits=2):
     if not ratios:
         return "—"
     lower, median, upper = quartiles(ratios)
-    return f"{median:.2f} ({lower:.2f}–{upper:.2f})"
+    return f"{median:.{digits}f} ({lower:.{digits}f}–{upper:.{digits}f})"
 
 
 def startup(path, env, entries):
@@ -87,6 +96,25 @@ def startup(path, env, entries):
     print(f"{programs[0][1]} ÷ {programs[-1][1]}, per pair: mapped "
           f"{ratio_cell(paired_ratios(top, bottom, 0))}, text shown "
           f"{ratio_cell(paired_ratios(top, bottom, 1))}")
+
+
+def work(path, env, entries):
+    runs = read_startup(path)
+    programs = [entry.split("=", 1) for entry in entries]
+    if not any(run[3] is not None for name, _ in programs for run in runs[env, name].values()):
+        print("(no instruction counts: this machine or its kernel has no counter of them for us)")
+        return
+    print("| program | its instructions (millions) | ÷ next row, per pair | "
+          "the server's (millions) | ÷ next row, per pair |")
+    print("|---|---:|---:|---:|---:|")
+    for i, (name, label) in enumerate(programs):
+        mine = runs[env, name]
+        below = runs[env, programs[i + 1][0]] if i + 1 < len(programs) else None
+        cells = [label]
+        for field in (3, 4):
+            cells.append(side(mine, field, 2, 1e6))
+            cells.append(ratio_cell(paired_ratios(mine, below, field), 3) if below else "—")
+        print("| " + " | ".join(cells) + " |")
 
 
 def pooled_ratio(path, a, b, label):
@@ -220,6 +248,8 @@ def main(argv):
     command, arguments = argv[1], argv[2:]
     if command == "startup":
         startup(arguments[0], arguments[1], arguments[2:])
+    elif command == "work":
+        work(arguments[0], arguments[1], arguments[2:])
     elif command == "ratio":
         pooled_ratio(*arguments)
     elif command == "spread":

@@ -55,6 +55,28 @@ class StatisticsTest(unittest.TestCase):
         self.assertEqual(lines[1], "| Slow | 30.0 (20.0–40.0) | — | — | — | 1.0 |")
         self.assertIn("Fast ÷ Slow, per pair: mapped 0.50", lines[3])
 
+    def test_work_table_where_counted_and_where_not(self):
+        cases = [
+            ("counted",
+             "w 1 k 10 12 1 3000000 500000\nw 1 b 10 12 1 2000000 400000\n"
+             "w 2 b 10 12 1 2000000 500000\nw 2 k 10 12 1 4000000 - \n",
+             "| K | 3.50 (3.00–4.00) | 1.750 (1.625–1.875) | 0.50 (0.50–0.50) | 1.250 (1.250–1.250) |\n"
+             "| B | 2.00 (2.00–2.00) | — | 0.45 (0.40–0.50) | — |\n"),
+            # Lines of a probe that counts nothing, or of one before it counted at all.
+            ("not counted", "w 1 k 10 12 1 - -\nw 1 b 10 12 1\n",
+             "(no instruction counts: this machine or its kernel has no counter of them for us)\n"),
+        ]
+        for name, measures, expected in cases:
+            with self.subTest(name):
+                path = written(measures)
+                self.addCleanup(os.remove, path)
+                out = io.StringIO()
+                with contextlib.redirect_stdout(out):
+                    report.work(path, "w", ["k=K", "b=B"])
+                lines = out.getvalue().splitlines(keepends=True)
+                self.assertEqual("".join(line for line in lines if not line.startswith("|---")
+                                         and not line.startswith("| program")), expected)
+
     def test_pooled_ratio_over_every_environment(self):
         cases = [
             ("mapped only",

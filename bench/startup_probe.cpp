@@ -1,20 +1,44 @@
 // Starts a program and measures the time until its window titled as the repair window is
 // mapped on the X display and until that window shows its text, then ends it and reports its
-// peak resident memory. Works with and without a window manager.
-// Usage: korl-startup-probe [--no-text] PROGRAM [ARG...]
-// Prints "<ms to mapped> <ms to text shown, or -> <peak RSS in KiB>".
+// peak resident memory. Works with and without a window manager. With --count-with, it also
+// counts the instructions the program runs until its text is shown, and those a server it
+// talks to (Wine's) runs meanwhile, and ends the program at once, so that no more is counted.
+// Usage: korl-startup-probe [--no-text] [--count-with SERVER_PID] PROGRAM [ARG...]
+// Prints "<ms to mapped> <ms to text shown, or -> <peak RSS in KiB>", with --count-with
+// followed by "<instructions of the program> <instructions of the server>", each - where the
+// machine counts none.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "bench/work_count.h"
 #include "bench/x_watch.h"
 #include "window/Unit1_form.h"
+
+namespace {
+
+std::string CountText(const std::optional<TInstructionCount>& Count) {
+  const std::optional<std::uint64_t> Value = Count ? Count->Read() : std::nullopt;
+  return Value ? std::to_string(*Value) : "-";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   int First = 1;
   const bool WantText = !(argc > 1 && std::strcmp(argv[1], "--no-text") == 0);
   if (!WantText) ++First;
-  if (argc - First < 1) {
-    std::fprintf(stderr, "usage: korl-startup-probe [--no-text] PROGRAM [ARG...]\n");
+  pid_t Server = 0;
+  if (argc - First > 1 && std::strcmp(argv[First], "--count-with") == 0) {
+    Server = static_cast<pid_t>(std::atoi(argv[First + 1]));
+    First += 2;
+  }
+  if (argc - First < 1 || Server < 0) {
+    std::fprintf(
+        stderr,
+        "usage: korl-startup-probe [--no-text] [--count-with SERVER_PID] PROGRAM [ARG...]\n");
     return 2;
   }
   const std::string Name(Form1Description.Caption);
@@ -25,7 +49,13 @@ int main(int argc, char** argv) {
   }
   TTopLevelWatch Watch(X);
   const TClock Clock;
-  const pid_t Child = Start(argv + First);
+  std::optional<TInstructionCount> ServerCount, ProgramCount;
+  if (Server > 0) ServerCount.emplace(Server, false);
+  const pid_t Child = Server > 0 ? StartCounted(argv + First, ProgramCount) : Start(argv + First);
+  if (Child < 0) {
+    std::fprintf(stderr, "korl-startup-probe: cannot start %s\n", argv[First]);
+    return 1;
+  }
 
   constexpr double GiveUp = 20000;
   auto Fail = [&](const char* What) {
@@ -51,11 +81,14 @@ int main(int argc, char** argv) {
     else
       usleep(250);
   }
+  if (Server > 0) kill(Child, SIGKILL);  // counted up to here, not through its end
   const long PeakKiB = Stop(Child);
+  std::string Counts;
+  if (Server > 0) Counts = " " + CountText(ProgramCount) + " " + CountText(ServerCount);
   if (WantText)
-    std::printf("%.1f %.1f %ld\n", Mapped->second, Shown, PeakKiB);
+    std::printf("%.1f %.1f %ld%s\n", Mapped->second, Shown, PeakKiB, Counts.c_str());
   else
-    std::printf("%.1f - %ld\n", Mapped->second, PeakKiB);
+    std::printf("%.1f - %ld%s\n", Mapped->second, PeakKiB, Counts.c_str());
   XCloseDisplay(X);
   return 0;
 }

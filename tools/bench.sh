@@ -2,7 +2,8 @@
 # The benchmark: start-up of korlfix beside its floors (a bare Qt window with the same
 # widgets, an empty Qt window, a raw Xlib window), with no window manager and under openbox;
 # the same for KorlFix.exe under Wine beside a minimal Win32 window with and without the
-# program's manifest; the time from a click to the answer for each repair; and the calls
+# program's manifest, with the instructions each Windows program and Wine's server run to its
+# first frame; the time from a click to the answer for each repair; and the calls
 # each repair makes on its slot file. Prints the README's tables; the last line is the
 # korlfix / bare Qt ratio of time to mapped and to text shown, with each one's time from
 # mapped to text shown. The measures behind them stay in build/bench-results.
@@ -92,6 +93,19 @@ start_wine() {
   # Wine's system processes would otherwise stop after every program and start again with
   # the next, which costs more, and more unevenly, than the program itself.
   "$here/cmake/wine-run.sh" "$WINEPREFIX" --start-session "$win/korl-wine-session.exe"
+  find_wine_server
+}
+
+# The prefix's Wine server, whose instructions the probe counts beside a Windows program's: the
+# server runs in a folder named after the prefix's device and inode.
+wine_server=''
+find_wine_server() {
+  local folder pid
+  folder=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
+  for pid in $(pgrep wineserver); do
+    [[ $(readlink "/proc/$pid/cwd") == */"$folder" ]] && wine_server=$pid
+  done
+  [ -n "$wine_server" ] || { echo "bench: no Wine server of $WINEPREFIX is running" >&2; exit 1; }
 }
 
 "$bin/tools/korl-demo-saves" "$work/saves" >/dev/null
@@ -105,9 +119,9 @@ launch() {
     bare-qt) "$probe" "$bin/bench/korl-baseline-window" "${slots[@]}" ;;
     empty-qt) "$probe" --no-text "$bin/bench/korl-empty-window" ;;
     raw-x) "$probe" "$bin/bench/korl-raw-window" "${slots[@]}" ;;
-    KorlFix.exe) "$probe" wine "$win/KorlFix.exe" ;;
-    win32-manifest) "$probe" wine "$win/korl-bench-win32-manifest.exe" "${slots[@]}" ;;
-    win32-plain) "$probe" wine "$win/korl-bench-win32-plain.exe" "${slots[@]}" ;;
+    KorlFix.exe) "$probe" --count-with "$wine_server" wine "$win/KorlFix.exe" ;;
+    win32-manifest) "$probe" --count-with "$wine_server" wine "$win/korl-bench-win32-manifest.exe" "${slots[@]}" ;;
+    win32-plain) "$probe" --count-with "$wine_server" wine "$win/korl-bench-win32-plain.exe" "${slots[@]}" ;;
   esac
 }
 
@@ -193,6 +207,12 @@ header "Windows under Wine, Xvfb with no window manager:"
 report startup "$work/startup" none-wine "${rows_windows[@]}"
 header "Windows under Wine, Xvfb with openbox:"
 report startup "$work/startup" openbox-wine "${rows_windows[@]}"
+for env in none-wine openbox-wine; do
+  echo
+  echo "The work of the same starts ($([ $env = none-wine ] && echo 'no window manager' || echo openbox)): instructions in user mode, up to the program's text shown, of the program's own processes and of Wine's server meanwhile:"
+  echo
+  report work "$work/startup" "$env" "${rows_windows[@]}"
+done
 echo
 echo "From the press of a button on a selected slot to the program's box being mapped (ms), korlfix under openbox, $pairs rounds after one warm-up:"
 echo

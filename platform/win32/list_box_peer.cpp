@@ -31,8 +31,9 @@ void TWin32ListBoxPeer::Add(const std::string& Item) {
       SendMessageW(Window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(Item).c_str()));
   if (Added == LB_ERR || Added == LB_ERRSPACE) throw Exception("The list cannot take another item");
   if (Count() == 1 && !EmptyText.empty()) {
-    // What the empty list said is no longer so: gone from the screen and from screen readers.
-    InvalidateRect(Window, nullptr, TRUE);
+    // What the empty list said is no longer so: gone from the screen (where it was drawn: not
+    // before the window is shown) and from screen readers.
+    if (IsWindowVisible(Window)) InvalidateRect(Window, nullptr, TRUE);
     NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Window, OBJID_CLIENT, CHILDID_SELF);
   }
 }
