@@ -14,6 +14,7 @@ cd "$(dirname "$0")/.."
 pairs=${1:-30}
 [ "$pairs" = --smoke ] && pairs=3
 [[ "$pairs" =~ ^[1-9][0-9]*$ ]] || { echo "usage: tools/bench.sh [PAIRS | --smoke]" >&2; exit 2; }
+counted_pairs=$((pairs < 20 ? pairs : 20))  # instruction counts repeat: 20 rounds do
 
 tools/install-deps.sh build window windows bench
 # A display of our own with a white root: a window that is mapped but not painted yet shows
@@ -112,16 +113,19 @@ find_wine_server() {
 cd "$work/saves"
 slots=(slot?.sav)  # what korlfix lists here, given to the floors that show a list
 
+# Set, the probe also counts the instructions of a Windows start (and ends it with SIGKILL).
+counting=''
 launch() {
-  local probe=$bin/bench/korl-startup-probe
+  local probe=$bin/bench/korl-startup-probe counts=()
+  [ -z "$counting" ] || counts=(--count-with "$wine_server")
   case $1 in
     korlfix) "$probe" "$bin/window/korlfix" ;;
     bare-qt) "$probe" "$bin/bench/korl-baseline-window" "${slots[@]}" ;;
     empty-qt) "$probe" --no-text "$bin/bench/korl-empty-window" ;;
     raw-x) "$probe" "$bin/bench/korl-raw-window" "${slots[@]}" ;;
-    KorlFix.exe) "$probe" --count-with "$wine_server" wine "$win/KorlFix.exe" ;;
-    win32-manifest) "$probe" --count-with "$wine_server" wine "$win/korl-bench-win32-manifest.exe" "${slots[@]}" ;;
-    win32-plain) "$probe" --count-with "$wine_server" wine "$win/korl-bench-win32-plain.exe" "${slots[@]}" ;;
+    KorlFix.exe) "$probe" "${counts[@]}" wine "$win/KorlFix.exe" ;;
+    win32-manifest) "$probe" "${counts[@]}" wine "$win/korl-bench-win32-manifest.exe" "${slots[@]}" ;;
+    win32-plain) "$probe" "${counts[@]}" wine "$win/korl-bench-win32-plain.exe" "${slots[@]}" ;;
   esac
 }
 
@@ -147,13 +151,14 @@ rounds() {
     for i in "${!programs[@]}"; do
       [ $((round % 2)) -eq 0 ] || i=$((${#programs[@]} - 1 - i))
       result=$(launch_measured "${programs[$i]}")
-      [ "$round" -eq 0 ] || echo "$env $round ${programs[$i]} $result" >>"$work/startup"
+      [ "$round" -eq 0 ] || echo "$env $round ${programs[$i]} $result" >>"$measures"
     done
   done
 }
 
 linux=(korlfix bare-qt empty-qt raw-x)
 windows=(KorlFix.exe win32-manifest win32-plain)
+measures=$work/startup
 rounds none "${linux[@]}"
 start_wine
 rounds none-wine "${windows[@]}"
@@ -165,6 +170,13 @@ rounds openbox-wine "${windows[@]}"
 "$bin/tools/korl-demo-saves" "$work/click" >/dev/null
 (cd "$work/click" && "$bin/bench/korl-click-probe" "$pairs" "$bin/window/korlfix" >"$work/clicks")
 stop_openbox
+
+# The Windows starts' instructions, in starts of their own after all the timed ones: counted,
+# a start under Wine took twice as long here as one not counted.
+timed_pairs=$pairs
+pairs=$counted_pairs counting=1 measures=$work/work
+rounds none-wine "${windows[@]}"
+pairs=$timed_pairs counting='' measures=$work/startup
 
 # Each repair of the table once under strace, where it may trace (a container can forbid it),
 # on the demo save in the Surveillance Room, which every repair changes.
@@ -183,7 +195,7 @@ fi
 # The measures behind the tables, kept until the next run.
 results=$here/build/bench-results
 rm -rf "$results" && mkdir -p "$results"
-cp "$work/startup" "$work/clicks" "$results/"
+cp "$work/startup" "$work/work" "$work/clicks" "$results/"
 [ ${#footprint[@]} -eq 0 ] || cp "$work"/trace.* "$results/"
 
 qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null | sed 's/[+-].*//')
@@ -207,12 +219,10 @@ header "Windows under Wine, Xvfb with no window manager:"
 report startup "$work/startup" none-wine "${rows_windows[@]}"
 header "Windows under Wine, Xvfb with openbox:"
 report startup "$work/startup" openbox-wine "${rows_windows[@]}"
-for env in none-wine openbox-wine; do
-  echo
-  echo "The work of the same starts ($([ $env = none-wine ] && echo 'no window manager' || echo openbox)): instructions in user mode, up to the program's text shown, of the program's own processes and of Wine's server meanwhile:"
-  echo
-  report work "$work/startup" "$env" "${rows_windows[@]}"
-done
+echo
+echo "The work of a Windows start, with no window manager, in $counted_pairs rounds of their own after one warm-up: instructions in user mode, up to the program's text shown, of the program's own processes and of Wine's server meanwhile:"
+echo
+report work "$work/work" none-wine "${rows_windows[@]}"
 echo
 echo "From the press of a button on a selected slot to the program's box being mapped (ms), korlfix under openbox, $pairs rounds after one warm-up:"
 echo
