@@ -19,6 +19,16 @@ def written(text):
     return handle.name
 
 
+def printed(test, measures, report_on):
+    """What report_on(path) prints for a file of the given measures."""
+    path = written(measures)
+    test.addCleanup(os.remove, path)
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        report_on(path)
+    return out.getvalue()
+
+
 class StatisticsTest(unittest.TestCase):
     def test_quartiles(self):
         cases = [
@@ -68,14 +78,10 @@ class StatisticsTest(unittest.TestCase):
         ]
         for name, measures, expected in cases:
             with self.subTest(name):
-                path = written(measures)
-                self.addCleanup(os.remove, path)
-                out = io.StringIO()
-                with contextlib.redirect_stdout(out):
-                    report.work(path, "w", ["k=K", "b=B"])
-                lines = out.getvalue().splitlines(keepends=True)
-                self.assertEqual("".join(line for line in lines if not line.startswith("|---")
-                                         and not line.startswith("| program")), expected)
+                lines = printed(self, measures,
+                                lambda path: report.work(path, "w", ["k=K", "b=B"]))
+                rows = lines.splitlines(keepends=True)[2:] if lines.startswith("|") else [lines]
+                self.assertEqual("".join(rows), expected)
 
     def test_pooled_ratio_over_every_environment(self):
         cases = [
@@ -90,12 +96,10 @@ class StatisticsTest(unittest.TestCase):
         ]
         for name, measures, expected in cases:
             with self.subTest(name):
-                path = written(measures)
-                self.addCleanup(os.remove, path)
-                out = io.StringIO()
-                with contextlib.redirect_stdout(out):
-                    report.pooled_ratio(path, "k", "b", "ratio k/b")
-                self.assertEqual(out.getvalue(), expected)
+                self.assertEqual(
+                    printed(self, measures,
+                            lambda path: report.pooled_ratio(path, "k", "b", "ratio k/b")),
+                    expected)
 
 
 class CallsTest(unittest.TestCase):
