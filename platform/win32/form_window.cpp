@@ -47,7 +47,8 @@ TNativeControl NativeControlOf(const TControlDescription& Described) {
     case ckButton:
       return {L"BUTTON", 0, ButtonStyle, Described.Caption, false};
     case ckListBox:
-      // A list box draws no window text: there it is the name screen readers announce.
+      // A list box draws no window text: there it is the list's name, as its accessible object
+      // also gives it.
       return {L"LISTBOX", WS_EX_CLIENTEDGE, ListBoxStyle, Described.AccessibleName, true};
   }
   throw std::logic_error("No such kind of control: " + std::string(Described.Name));
