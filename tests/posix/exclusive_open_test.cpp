@@ -14,6 +14,7 @@
 #include "tests/core/repair_fixture.h"
 #include "tests/posix/child_process.h"
 #include "tests/posix/proc_locks.h"
+#include "tests/support/error_message.h"
 #include "tests/support/held_open.h"
 
 namespace {
@@ -33,13 +34,8 @@ class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<
   void ExpectOpenError(const std::string& Description) {
     const auto Before = Write("slot2.sav", SaveEveryRepairChanges());
     Boxes->Answers = {IDYES};
-    try {
-      GetParam().Run("slot2.sav");
-      ADD_FAILURE() << "no error";
-    } catch (const EFOpenError& Error) {
-      EXPECT_EQ(Error.Message,
-                "Cannot open file \"" + Folder.FullPath("slot2.sav") + "\". " + Description);
-    }
+    EXPECT_EQ(ErrorMessageOf<EFOpenError>([&] { GetParam().Run("slot2.sav"); }),
+              "Cannot open file \"" + Folder.FullPath("slot2.sav") + "\". " + Description);
     EXPECT_EQ(Bytes("slot2.sav"), Before);
     EXPECT_EQ(Boxes->Boxes, std::vector<TRecordedBox>{});
   }

@@ -17,6 +17,7 @@
 #include "slots/save_repairs.h"
 #include "slots/save_slot_file.h"
 #include "tests/core/repair_fixture.h"
+#include "tests/support/error_message.h"
 #include "tests/support/syscall_faults.h"
 
 // The system's codes for a failed read, write or flush and for a full disk, and the words its
@@ -277,13 +278,9 @@ TEST_F(RestoreTest, SaysTheSaveMayBeDamagedWhenEvenTheRestoreFails) {
   SyscallFaults::Reset();
   SyscallFaults::Fail(3, FaultCodes.Failed);  // the second room code
   SyscallFaults::Fail(4, FaultCodes.Failed);  // putting it back
-  try {
-    CentralHallSwap("slot0.sav");
-    ADD_FAILURE() << "no error";
-  } catch (const ESaveFileError& Error) {
-    EXPECT_EQ(Error.Message, "Cannot write file \"" + Folder.FullPath("slot0.sav") + "\". " +
-                                 FaultCodes.FailedText + ". The save game may be damaged");
-  }
+  EXPECT_EQ(ErrorMessageOf<ESaveFileError>([&] { CentralHallSwap("slot0.sav"); }),
+            "Cannot write file \"" + Folder.FullPath("slot0.sav") + "\". " + FaultCodes.FailedText +
+                ". The save game may be damaged");
   SyscallFaults::Reset();
   EXPECT_EQ(Boxes->Boxes, std::vector<TRecordedBox>{Question(
                               "Save game is in Central Hall, place in Surveillance Room?")});
@@ -295,13 +292,9 @@ TEST_F(RestoreTest, DoubleHFixSaysTheSaveMayBeDamagedWhenItsFieldIsPartlyWritten
   SyscallFaults::Reset();
   SyscallFaults::ShortWrites(true);
   SyscallFaults::Fail(3, FaultCodes.Failed);  // the second byte of DoubleHState
-  try {
-    DoubleHFix("slot0.sav");
-    ADD_FAILURE() << "no error";
-  } catch (const ESaveFileError& Error) {
-    EXPECT_EQ(Error.Message, "Cannot write file \"" + Folder.FullPath("slot0.sav") + "\". " +
-                                 FaultCodes.FailedText + ". The save game may be damaged");
-  }
+  EXPECT_EQ(ErrorMessageOf<ESaveFileError>([&] { DoubleHFix("slot0.sav"); }),
+            "Cannot write file \"" + Folder.FullPath("slot0.sav") + "\". " + FaultCodes.FailedText +
+                ". The save game may be damaged");
   SyscallFaults::Reset();
   EXPECT_EQ(Boxes->Boxes, std::vector<TRecordedBox>{});
 }

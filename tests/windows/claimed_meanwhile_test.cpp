@@ -13,6 +13,7 @@
 #include "platform/win32/windows_api.h"
 #include "slots/save_repairs.h"
 #include "tests/core/repair_fixture.h"
+#include "tests/support/error_message.h"
 #include "tests/windows/linux_command.h"
 
 namespace {
@@ -76,14 +77,9 @@ TEST_P(ClaimedMeanwhileTest, TheSwapWritesNothingAndSaysWhatTheLinuxProgramDid) 
     if (Box.Kind != TRecordedBox::Question) return;
     EXPECT_TRUE(RunLinuxCommand(GetParam().Command));
   };
-  try {
-    CentralHallSwap("slot2.sav");
-    ADD_FAILURE() << "no error";
-  } catch (const EFileChangedError& Error) {
-    EXPECT_EQ(Error.Message,
-              "The file \"" + Folder.FullPath("slot2.sav") + "\" was " + GetParam().Done +
-                  " by another program during the repair. Nothing was written to it");
-  }
+  EXPECT_EQ(ErrorMessageOf<EFileChangedError>([&] { CentralHallSwap("slot2.sav"); }),
+            "The file \"" + Folder.FullPath("slot2.sav") + "\" was " + GetParam().Done +
+                " by another program during the repair. Nothing was written to it");
   EXPECT_EQ(Boxes->Boxes.size(), 1u) << "the question only";
   const auto Left = GetParam().Left(Before);
   ASSERT_EQ(std::filesystem::exists("slot2.sav"), Left.has_value());

@@ -10,6 +10,7 @@
 #include "slots/save_slot_file.h"
 #include "tests/core/repair_cases.h"
 #include "tests/core/repair_fixture.h"
+#include "tests/support/error_message.h"
 #include "tests/support/held_open.h"
 #include "tests/windows/system_text.h"
 
@@ -38,13 +39,8 @@ class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<
   // shown. Whether the file is unchanged can only be seen once its holder lets go.
   void ExpectOpenError(const std::string& Description) {
     Boxes->Answers = {IDYES};
-    try {
-      GetParam().Run("slot2.sav");
-      ADD_FAILURE() << "no error";
-    } catch (const EFOpenError& Error) {
-      EXPECT_EQ(Error.Message,
-                "Cannot open file \"" + Folder.FullPath("slot2.sav") + "\". " + Description);
-    }
+    EXPECT_EQ(ErrorMessageOf<EFOpenError>([&] { GetParam().Run("slot2.sav"); }),
+              "Cannot open file \"" + Folder.FullPath("slot2.sav") + "\". " + Description);
     EXPECT_EQ(Boxes->Boxes, std::vector<TRecordedBox>{});
   }
 };

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "tests/support/error_message.h"
 #include "tests/support/fault_scenarios.h"
 #include "tests/windows/file_call_faults.h"
 #include "tests/windows/linux_command.h"
@@ -135,14 +136,10 @@ TEST_P(TimesUnchangedTest, ARoomCodeWrittenDuringTheQuestionEndsInChangedAndNoth
     EXPECT_TRUE(RunLinuxCommand(L"printf '\\143\\000\\000\\000' | dd of=slot2.sav bs=1 seek=" +
                                 std::to_wstring(Offset) + L" conv=notrunc status=none"));
   };
-  try {
-    CentralHallSwap("slot2.sav");
-    ADD_FAILURE() << "no error";
-  } catch (const EFileChangedError& Error) {
-    EXPECT_EQ(Error.Message, "The file \"" + Folder.FullPath("slot2.sav") +
-                                 "\" was changed by another program during the repair. Nothing "
-                                 "was written to it");
-  }
+  EXPECT_EQ(ErrorMessageOf<EFileChangedError>([&] { CentralHallSwap("slot2.sav"); }),
+            "The file \"" + Folder.FullPath("slot2.sav") +
+                "\" was changed by another program during the repair. Nothing "
+                "was written to it");
   EXPECT_EQ(Bytes("slot2.sav"), Left);
 }
 

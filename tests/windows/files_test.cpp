@@ -14,6 +14,7 @@
 #include "platform/win32/windows_api.h"
 #include "slots/save_repairs.h"
 #include "tests/core/repair_fixture.h"
+#include "tests/support/error_message.h"
 #include "tests/support/held_open.h"
 #include "tests/support/working_folder.h"
 #include "tests/windows/system_text.h"
@@ -138,13 +139,9 @@ TEST_F(UnicodeFolderTest, RepairsAndReportsInAFolderNamedBeyondAscii) {
 
   {
     THeldOpen Game(Utf8(Saves / "slot0.sav"), THold::Locked);
-    try {
-      CentralHallFix("slot0.sav");
-      ADD_FAILURE() << "no error";
-    } catch (const EFOpenError& Error) {
-      EXPECT_EQ(Error.Message, "Cannot open file \"" + Utf8(Saves / "slot0.sav") + "\". " +
-                                   TrimmedSystemText(ERROR_SHARING_VIOLATION));
-    }
+    EXPECT_EQ(ErrorMessageOf<EFOpenError>([&] { CentralHallFix("slot0.sav"); }),
+              "Cannot open file \"" + Utf8(Saves / "slot0.sav") + "\". " +
+                  TrimmedSystemText(ERROR_SHARING_VIOLATION));
   }
   EXPECT_EQ(ReadWholeFile(Saves / "slot0.sav"), CentralHallSave().Bytes());
 }

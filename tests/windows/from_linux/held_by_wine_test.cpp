@@ -10,6 +10,7 @@
 #include "slots/save_repairs.h"
 #include "tests/core/repair_cases.h"
 #include "tests/core/repair_fixture.h"
+#include "tests/support/error_message.h"
 #include "tests/windows/from_linux/wine_held_open.h"
 
 namespace {
@@ -21,14 +22,10 @@ TEST_P(HeldByWineTest, TheRepairFailsWithTheOpenErrorAndTheSaveIsUnchanged) {
   Boxes->Answers = {IDYES};
   {
     TWineHeldOpen Game("slot2.sav");
-    try {
-      GetParam().Run("slot2.sav");
-      ADD_FAILURE() << "no error";
-    } catch (const EFOpenError& Error) {
-      EXPECT_EQ(Error.Message, "Cannot open file \"" + Folder.FullPath("slot2.sav") +
-                                   "\". The process cannot access the file because it is being "
-                                   "used by another process");
-    }
+    EXPECT_EQ(ErrorMessageOf<EFOpenError>([&] { GetParam().Run("slot2.sav"); }),
+              "Cannot open file \"" + Folder.FullPath("slot2.sav") +
+                  "\". The process cannot access the file because it is being "
+                  "used by another process");
     EXPECT_EQ(Bytes("slot2.sav"), Before);
     EXPECT_EQ(Boxes->Boxes, std::vector<TRecordedBox>{});
   }
