@@ -85,14 +85,14 @@ const TListing Listings[] = {
     {"docs/README.windows.txt.in", ByCaption},
     {"docs/korlfix.1.in", ByCaption},
     {"desktop/io.github.korlfix.korlfix.metainfo.xml.in", ByCaption},
-    {"tests/qt/window_look_test.cpp", ByCaption},
-    {"tests/qt/accessibility_test.py", ByCaption},
-    {"tests/windows/form_window_test.cpp", ByCaption},
-    {"tests/windows/korlfix_e2e_test.cpp", ByCaption},
-    {"tests/qt/window_repairs_test.cpp", ByButton},
-    {"tests/qt/end_to_end_test.cpp", ByFunction},
-    {"tests/core/repairs_test.cpp", ByFunction},
-    {"tests/support/fault_scenarios.h", ByFunction},
+    {"tests/platform/qt/window_look_test.cpp", ByCaption},
+    {"tests/platform/qt/accessibility_test.py", ByCaption},
+    {"tests/platform/win32/form_window_test.cpp", ByCaption},
+    {"tests/platform/win32/korlfix_e2e_test.cpp", ByCaption},
+    {"tests/platform/qt/window_repairs_test.cpp", ByButton},
+    {"tests/platform/qt/end_to_end_test.cpp", ByFunction},
+    {"tests/slots/repairs_test.cpp", ByFunction},
+    {"tests/slots/fault_scenarios_test.cpp", ByFunction},
     {"fuzz/repair_fuzzer.cpp", ByFunction},
 };
 
@@ -241,10 +241,42 @@ std::vector<std::string> IncludesOf(const std::string& File) {
   return Included;
 }
 
+using TIncludeGraph = std::map<std::string, std::vector<std::string>>;
+
+// Every circle of Graph, each as the names along it: a walk from each node that comes back to a
+// node on its own path.
+std::vector<std::string> CirclesOf(TIncludeGraph Graph) {
+  std::vector<std::string> Circles;
+  std::map<std::string, int> State;  // 1 on the path, 2 done
+  std::vector<std::string> Path;
+  const std::function<void(const std::string&)> Walk = [&](const std::string& Node) {
+    State[Node] = 1;
+    Path.push_back(Node);
+    for (const std::string& Next : Graph[Node]) {
+      if (State[Next] == 1) {
+        std::string Circle;
+        for (auto It = std::find(Path.begin(), Path.end(), Next); It != Path.end(); ++It)
+          Circle += *It + " -> ";
+        Circles.push_back(Circle + Next);
+      } else if (State[Next] == 0) {
+        Walk(Next);
+      }
+    }
+    Path.pop_back();
+    State[Node] = 2;
+  };
+  for (const auto& [Node, Next] : Graph) {
+    if (State[Node] == 0) Walk(Node);
+  }
+  return Circles;
+}
+
+std::string FolderOf(const std::string& File) { return File.substr(0, File.rfind('/') + 1); }
+
 TEST(SourceTree, EveryIncludePointsDownTheArchitecturePagesRoomsWithoutACircle) {
   const std::vector<TRoom> Rooms = RoomsOfThePage();
   ASSERT_GT(Rooms.size(), 10u);
-  std::map<std::string, std::vector<std::string>> Graph;
+  TIncludeGraph Files, Folders;
   for (const std::filesystem::path& Path : SourceFiles()) {
     const std::string File = Path.generic_string();
     if (!File.ends_with(".cpp") && !File.ends_with(".h")) continue;
@@ -254,30 +286,17 @@ TEST(SourceTree, EveryIncludePointsDownTheArchitecturePagesRoomsWithoutACircle) 
       EXPECT_TRUE(std::filesystem::is_regular_file(Source / Included)) << File << ": " << Included;
       EXPECT_GE(RoomOf(Rooms, Included), Room)
           << File << " includes " << Included << ", up the page";
-      Graph[File].push_back(Included);
+      Files[File].push_back(Included);
+      if (FolderOf(Included) != FolderOf(File))
+        Folders[FolderOf(File)].push_back(FolderOf(Included));
     }
   }
-  // No circle: a walk from each file never comes back to a file on its own path.
-  std::map<std::string, int> State;  // 1 on the path, 2 done
-  std::vector<std::string> Path;
-  const std::function<void(const std::string&)> Walk = [&](const std::string& File) {
-    State[File] = 1;
-    Path.push_back(File);
-    for (const std::string& Next : Graph[File]) {
-      if (State[Next] == 1) {
-        std::string Circle;
-        for (auto It = std::find(Path.begin(), Path.end(), Next); It != Path.end(); ++It)
-          Circle += *It + " -> ";
-        ADD_FAILURE() << "a circle of includes: " << Circle << Next;
-      } else if (State[Next] == 0) {
-        Walk(Next);
-      }
-    }
-    Path.pop_back();
-    State[File] = 2;
-  };
-  for (const auto& [File, Included] : Graph) {
-    if (State[File] == 0) Walk(File);
+  // No two files include each other, and no folder includes one that includes it back (one
+  // room may hold several folders: tests/platform/qt/ and tests/platform/win32/).
+  for (const std::string& Circle : CirclesOf(Files))
+    ADD_FAILURE() << "a circle of includes: " << Circle;
+  for (const std::string& Circle : CirclesOf(Folders)) {
+    ADD_FAILURE() << "a circle of folders' includes: " << Circle;
   }
 }
 

@@ -1,65 +1,25 @@
 // The table of scenarios that every system's fault tests run: each repair's reads, writes and
 // flushes as they must be made, and what the save and the boxes must show after a run in which
-// some of them failed. tests/posix/fault_injection_test.cpp and
-// tests/windows/fault_injection_test.cpp each include it once, with their shim behind
-// tests/support/syscall_faults.h and the system's own error codes in FaultCodes.
-#pragma once
-
+// some of them failed. A suite of its own, compiled into each system's fault tests
+// (tests/platform/posix/fault_injection_test.cpp, tests/platform/win32/fault_injection_test.cpp),
+// with their shim and the system's own error codes in FaultCodes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <span>
-#include <stdexcept>
+#include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "slots/save_repairs.h"
 #include "slots/save_slot_file.h"
-#include "tests/core/repair_fixture.h"
 #include "tests/support/error_message.h"
-#include "tests/support/syscall_faults.h"
-
-// The system's codes for a failed read, write or flush and for a full disk, and the words its
-// file layer then says.
-struct TFaultCodes {
-  int Failed;
-  std::string FailedText;
-  int Full;
-  std::string FullText;
-};
-extern const TFaultCodes FaultCodes;
+#include "tests/support/fault_scenarios.h"
 
 namespace {
 
 constexpr auto R = TSyscall::Read;
 constexpr auto W = TSyscall::Write;
 constexpr TRecordedSyscall Flush{TSyscall::Flush, 0, 0};
-
-struct Scenario {
-  const char* Name;
-  std::string_view Repair;  // its name in the table of repairs
-  TSaveImage Before;
-  int Answer;
-  TSaveImage After;
-  const char* Success;  // the message of a completed run; empty for none
-  std::vector<TRecordedSyscall> Calls;
-};
-
-void PrintTo(const Scenario& Case, std::ostream* Out) { *Out << Case.Name; }
-
-const TRepair* RepairNamed(std::string_view Name) {
-  for (const TRepair& Repair : Repairs) {
-    if (Repair.Name == Name) return &Repair;
-  }
-  return nullptr;
-}
-
-bool Holds(std::span<const TFieldExtent> Fields, const TFieldExtent& Field) {
-  return std::ranges::any_of(Fields, [&](const TFieldExtent& Held) {
-    return Held.Offset == Field.Offset && Held.Width == Field.Width;
-  });
-}
 
 TSaveImage With(TSaveImage Image, std::int32_t State, std::uint16_t Flags) {
   Image.CentralHallState = State;
@@ -118,70 +78,6 @@ TEST(FaultScenarios, CoverEveryRepairAndNameOnlyRepairsOfTheTable) {
   }
   for (const Scenario& Case : Scenarios) EXPECT_NE(RepairNamed(Case.Repair), nullptr) << Case.Name;
 }
-
-class FaultTest : public RepairTest, public testing::WithParamInterface<Scenario> {
- protected:
-  ~FaultTest() override { SyscallFaults::Reset(); }
-
-  const TRepair& Repair() {
-    const TRepair* Named = RepairNamed(GetParam().Repair);
-    if (!Named) throw std::logic_error("no repair " + std::string(GetParam().Repair));
-    return *Named;
-  }
-
-  // Whether a failed write can put the old values back: every field it writes was read first.
-  bool RollsBack() {
-    const auto Read = [&](const TFieldExtent& Field) { return Holds(Repair().Reads, Field); };
-    return std::ranges::all_of(Repair().Writes, Read);
-  }
-
-  // Runs the scenario on a fresh file with the faults planned by Plan; returns the message
-  // of the error it raised, or "" when it raised none.
-  template <class TPlan>
-  std::string RunWith(TPlan Plan) {
-    Write("slot0.sav", GetParam().Before);
-    Boxes->Boxes.clear();
-    Boxes->Answers = {GetParam().Answer};
-    SyscallFaults::Reset();
-    Plan();
-    try {
-      Repair().Run("slot0.sav");
-    } catch (const Exception& Error) {
-      return Error.Message;
-    }
-    return "";
-  }
-  std::string RunWith() {
-    return RunWith([] {});
-  }
-
-  bool SucceededCompletely() {
-    const bool Told = !Boxes->Boxes.empty() && Boxes->Boxes.back().Text == GetParam().Success;
-    return Bytes("slot0.sav") == GetParam().After.Bytes() && (!*GetParam().Success || Told);
-  }
-
-  void ExpectNoSuccessMessage() {
-    for (const auto& Box : Boxes->Boxes) EXPECT_NE(Box.Kind, TRecordedBox::Message) << Box.Text;
-  }
-
-  // The save as it was, but for the fields that the repair writes without reading them first.
-  void ExpectSaveLeftAlone() {
-    auto Now = Bytes("slot0.sav");
-    auto Before = GetParam().Before.Bytes();
-    ASSERT_EQ(Now.size(), Before.size());
-    for (const TFieldExtent& Field : Repair().Writes) {
-      if (Holds(Repair().Reads, Field)) continue;
-      for (std::int64_t i = Field.Offset; i < Field.End(); ++i) Now[i] = Before[i];
-    }
-    EXPECT_EQ(Now, Before);
-  }
-
-  std::string Path() { return Folder.FullPath("slot0.sav"); }
-
-  std::string WriteError(const std::string& Text, std::string_view Outcome) {
-    return "Cannot write file \"" + Path() + "\". " + Text + std::string(Outcome);
-  }
-};
 
 TEST_P(FaultTest, ReadsAndWritesTheFieldsOnlyOnceEach) {
   EXPECT_EQ(RunWith(), "");

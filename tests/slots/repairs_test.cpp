@@ -4,8 +4,8 @@
 
 #include "slots/save_repairs.h"
 #include "slots/save_slot_file.h"
-#include "tests/core/repair_cases.h"
-#include "tests/core/repair_fixture.h"
+#include "tests/support/repair_cases.h"
+#include "tests/support/repair_fixture.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "platform/dialogs.h"
 #include "platform/scripted/scripted_widget_set.h"
 #include "slots/save_repairs.h"
-#include "tests/core/repair_cases.h"
-#include "tests/core/repair_fixture.h"
+#include "tests/support/repair_cases.h"
+#include "tests/support/repair_fixture.h"
 #include "tests/support/working_folder.h"
 #include "window/Unit1.h"
 
@@ -117,7 +117,7 @@ TEST_F(RepairTableTest, EveryRepairHasOneButtonThatRunsItInTheTablesOrderFromThe
     SCOPED_TRACE(std::string(Repair.Name));
     const TOutcome Ran = OutcomeOf([&] { Repair.Run("slot0.sav"); });
     EXPECT_NE(Ran.Bytes, Untouched.Bytes)
-        << "SaveEveryRepairChanges (tests/core/repair_cases.h) must be a save it changes";
+        << "SaveEveryRepairChanges (tests/support/repair_cases.h) must be a save it changes";
     EXPECT_EQ(std::count(Clicked.begin(), Clicked.end(), Ran), 1)
         << "one button whose click does what the repair does";
     EXPECT_EQ(Clicked[i], Ran) << "the button at its place from the top: " << Buttons[i]->Name

@@ -22,12 +22,12 @@
 
 #include "platform/exceptions.h"
 #include "slots/save_repairs.h"
-#include "tests/core/repair_cases.h"
-#include "tests/core/repair_fixture.h"
-#include "tests/posix/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/held_open.h"
+#include "tests/support/repair_cases.h"
+#include "tests/support/repair_fixture.h"
 #ifdef KORLFIX_WINE_HOLDER
-#include "tests/windows/from_linux/wine_held_open.h"
+#include "tests/platform/posix/wine/wine_held_open.h"
 #endif
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "platform/exceptions.h"
 #include "slots/save_repairs.h"
-#include "tests/core/repair_fixture.h"
-#include "tests/posix/child_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/repair_fixture.h"
 
 namespace {
 

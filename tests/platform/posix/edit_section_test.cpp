@@ -18,10 +18,10 @@
 
 #include "platform/exceptions.h"
 #include "slots/save_repairs.h"
-#include "tests/core/repair_fixture.h"
-#include "tests/posix/child_process.h"
-#include "tests/posix/proc_locks.h"
-#include "tests/posix/syscall_faults.h"
+#include "tests/platform/posix/proc_locks.h"
+#include "tests/platform/posix/syscall_faults.h"
+#include "tests/support/child_process.h"
+#include "tests/support/repair_fixture.h"
 
 namespace {
 

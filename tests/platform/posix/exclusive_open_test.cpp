@@ -10,12 +10,12 @@
 
 #include "slots/save_repairs.h"
 #include "slots/save_slot_file.h"
-#include "tests/core/repair_cases.h"
-#include "tests/core/repair_fixture.h"
-#include "tests/posix/child_process.h"
-#include "tests/posix/proc_locks.h"
+#include "tests/platform/posix/proc_locks.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_message.h"
 #include "tests/support/held_open.h"
+#include "tests/support/repair_cases.h"
+#include "tests/support/repair_fixture.h"
 
 namespace {
 

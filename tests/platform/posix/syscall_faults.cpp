@@ -1,4 +1,4 @@
-#include "tests/posix/syscall_faults.h"
+#include "tests/platform/posix/syscall_faults.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

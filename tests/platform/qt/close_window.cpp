@@ -1,6 +1,6 @@
 // The window manager's close message, sent the way a task list sends it. In a file of its own,
 // as Xlib's macros (Status, None) would rename what the rest of the desktop's code declares.
-#include "tests/qt/desktop.h"
+#include "tests/platform/qt/desktop.h"
 
 #include <X11/Xlib.h>  // after the declarations its macros would rename
 

@@ -1,4 +1,4 @@
-#include "tests/qt/desktop.h"
+#include "tests/platform/qt/desktop.h"
 
 #include <fcntl.h>
 #include <signal.h>

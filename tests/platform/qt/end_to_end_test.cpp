@@ -15,9 +15,9 @@
 #include <memory>
 #include <optional>
 
-#include "tests/posix/child_process.h"
-#include "tests/qt/desktop.h"
-#include "tests/qt/program_under_test.h"
+#include "tests/platform/qt/desktop.h"
+#include "tests/platform/qt/program_under_test.h"
+#include "tests/support/child_process.h"
 #include "tests/support/held_open.h"
 #include "tests/support/working_folder.h"
 #include "tools/save_image.h"

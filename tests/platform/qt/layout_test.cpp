@@ -18,7 +18,7 @@ TEST(LayoutScale, GrowsOnlyForTextTallerThanDesigned) {
   EXPECT_EQ(LayoutScale(20, 0), 1.0);
 }
 
-// The rule itself is PlaceWithin's (tests/core/form_layout_test.cpp); here, that Qt's
+// The rule itself is PlaceWithin's (tests/platform/form_layout_test.cpp); here, that Qt's
 // rectangles reach it with each side in its place.
 TEST(PlaceOnScreen, PassesTheFrameAndTheScreenToTheSharedRule) {
   EXPECT_EQ(PlaceOnScreen({960, 648, 176, 243}, {0, 0, 1920, 1080}), QPoint(960, 648));

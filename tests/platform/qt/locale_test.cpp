@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 #include "platform/application.h"
-#include "tests/qt/window_fixture.h"
+#include "tests/platform/qt/window_fixture.h"
 #include "tests/support/held_open.h"
 #include "tools/save_image.h"
 #include "window/Unit1.h"

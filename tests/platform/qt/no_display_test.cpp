@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/qt/program_under_test.h"
+#include "tests/platform/qt/program_under_test.h"
 #include "tests/support/working_folder.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <sstream>
 #include <string>
 
-#include "tests/qt/desktop.h"
-#include "tests/qt/program_under_test.h"
+#include "tests/platform/qt/desktop.h"
+#include "tests/platform/qt/program_under_test.h"
 #include "tests/support/working_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/qt/window_fixture.h"
+#include "tests/platform/qt/window_fixture.h"
 
 #include <stdlib.h>
 

@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "tests/qt/window_fixture.h"
+#include "tests/platform/qt/window_fixture.h"
 #include "tools/save_image.h"
 
 namespace {

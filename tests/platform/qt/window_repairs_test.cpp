@@ -8,7 +8,7 @@
 
 #include "platform/application.h"
 #include "platform/dialogs.h"
-#include "tests/qt/window_fixture.h"
+#include "tests/platform/qt/window_fixture.h"
 #include "tests/support/held_open.h"
 #include "tools/save_image.h"
 #include "window/Unit1.h"

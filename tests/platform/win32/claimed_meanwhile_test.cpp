@@ -12,9 +12,9 @@
 #include "platform/exceptions.h"
 #include "platform/win32/windows_api.h"
 #include "slots/save_repairs.h"
-#include "tests/core/repair_fixture.h"
+#include "tests/platform/win32/linux_command.h"
 #include "tests/support/error_message.h"
-#include "tests/windows/linux_command.h"
+#include "tests/support/repair_fixture.h"
 
 namespace {
 

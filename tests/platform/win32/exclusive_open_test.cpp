@@ -8,11 +8,11 @@
 #include "platform/win32/windows_api.h"
 #include "slots/save_repairs.h"
 #include "slots/save_slot_file.h"
-#include "tests/core/repair_cases.h"
-#include "tests/core/repair_fixture.h"
+#include "tests/platform/win32/system_text.h"
 #include "tests/support/error_message.h"
 #include "tests/support/held_open.h"
-#include "tests/windows/system_text.h"
+#include "tests/support/repair_cases.h"
+#include "tests/support/repair_fixture.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // Every system call of the Windows file layer, failed in turn, for every repair: the user is
 // never told of a success that did not happen, and a failed repair leaves the save as it was
-// and says so. The scenarios and most tests are every system's (tests/support/fault_scenarios.h);
-// here the shim replaces the calls of the file layer's table, and what only Windows has is
-// tried too: every call of the table, a write that reports success storing nothing, and the
-// fields read again before the writes under Wine.
+// and says so. The scenarios and most tests are every system's
+// (tests/slots/fault_scenarios_test.cpp, linked in); here the shim replaces the calls of the file
+// layer's table, and what only Windows has is tried too: every call of the table, a write that
+// reports success storing nothing, and the fields read again before the writes under Wine.
 #include <algorithm>
 #include <set>
 #include <utility>
 
+#include "tests/platform/win32/file_call_faults.h"
+#include "tests/platform/win32/linux_command.h"
+#include "tests/platform/win32/system_text.h"
 #include "tests/support/error_message.h"
 #include "tests/support/fault_scenarios.h"
-#include "tests/windows/file_call_faults.h"
-#include "tests/windows/linux_command.h"
-#include "tests/windows/system_text.h"
 
 const TFaultCodes FaultCodes{ERROR_IO_DEVICE, TrimmedSystemText(ERROR_IO_DEVICE), ERROR_DISK_FULL,
                              TrimmedSystemText(ERROR_DISK_FULL)};

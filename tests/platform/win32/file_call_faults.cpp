@@ -1,4 +1,4 @@
-#include "tests/windows/file_call_faults.h"
+#include "tests/platform/win32/file_call_faults.h"
 
 #include <map>
 #include <optional>

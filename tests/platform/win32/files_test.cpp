@@ -13,11 +13,11 @@
 #include "platform/program_file.h"
 #include "platform/win32/windows_api.h"
 #include "slots/save_repairs.h"
-#include "tests/core/repair_fixture.h"
+#include "tests/platform/win32/system_text.h"
 #include "tests/support/error_message.h"
 #include "tests/support/held_open.h"
+#include "tests/support/repair_fixture.h"
 #include "tests/support/working_folder.h"
-#include "tests/windows/system_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/windows/korlfix_driver.h"
+#include "tests/platform/win32/korlfix_driver.h"
 
 #include <algorithm>
 #include <stdexcept>

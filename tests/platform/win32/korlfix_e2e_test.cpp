@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/win32/korlfix_driver.h"
+#include "tests/platform/win32/system_text.h"
 #include "tests/support/held_open.h"
 #include "tests/support/working_folder.h"
-#include "tests/windows/korlfix_driver.h"
-#include "tests/windows/system_text.h"
 #include "tools/save_image.h"
 
 // After the window's headers, which it needs.

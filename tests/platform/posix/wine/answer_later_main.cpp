@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/windows/korlfix_driver.h"
+#include "tests/platform/win32/korlfix_driver.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "platform/exceptions.h"
 #include "slots/save_repairs.h"
-#include "tests/core/repair_cases.h"
-#include "tests/core/repair_fixture.h"
+#include "tests/platform/posix/wine/wine_held_open.h"
 #include "tests/support/error_message.h"
-#include "tests/windows/from_linux/wine_held_open.h"
+#include "tests/support/repair_cases.h"
+#include "tests/support/repair_fixture.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/repair_fixture.h"
-#include "tests/windows/from_linux/wine_program.h"
+#include "tests/platform/posix/wine/wine_program.h"
+#include "tests/support/repair_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/windows/from_linux/wine_held_open.h"
+#include "tests/platform/posix/wine/wine_held_open.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "tests/windows/from_linux/wine_program.h"
+#include "tests/platform/posix/wine/wine_program.h"
 
 namespace {
 

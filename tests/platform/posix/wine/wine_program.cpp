@@ -1,4 +1,4 @@
-#include "tests/windows/from_linux/wine_program.h"
+#include "tests/platform/posix/wine/wine_program.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
