@@ -137,40 +137,76 @@ TEST(SourceTree, EveryTextCountsAsManyRepairsAsTheTableHas) {
   }
 }
 
+// The pages for developers: each name in backticks that is a path of the tree must be one.
+const char* const DevelopersPages[] = {"docs/architecture.md", "docs/building.md",
+                                       "docs/testing.md", "docs/releasing.md", "docs/benchmark.md"};
+
 // A name in backticks that is a path of the tree: a folder or file, possibly with a * for the
-// rest of its name, written from the top or from its own room (`posix/file_watch.h`).
-TEST(SourceTree, EveryFileTheArchitecturePageNamesExists) {
-  const std::string Page = FlatText(Source / "docs/architecture.md");
+// rest of its name, written from the top or from its own room (`posix/file_watch.h`). The other
+// pages also name what the packages hold (`README.txt`, a MIME type), so there only a name that
+// starts with a folder of the tree is taken for one of its paths.
+TEST(SourceTree, EveryFileTheDevelopersPagesNameExists) {
   std::vector<std::string> Files;
   for (const std::filesystem::path& File : SourceFiles()) Files.push_back(File.generic_string());
   const std::regex Quoted("`([^`]*)`");
   const std::regex PathLike(R"([A-Za-z0-9_.*-]+(/[A-Za-z0-9_.*-]*)*)");
   const std::regex Named(R"(.*/.*|.*\.(h|cpp|md|in|py|sh|txt|cmake|xml|json)|.*\.\*)");
-  int Checked = 0;
-  for (auto Match = std::sregex_iterator(Page.begin(), Page.end(), Quoted);
-       Match != std::sregex_iterator(); ++Match) {
-    const std::string Name = (*Match)[1];
-    if (!std::regex_match(Name, PathLike) || !std::regex_match(Name, Named)) continue;
-    if (Name.starts_with("build/")) continue;  // made by the build
-    std::string Pattern;
-    for (const char C : Name) {
-      if (C == '*')
-        Pattern += "[^/]*";
-      else if (C == '.')
-        Pattern += "\\.";
-      else
-        Pattern += C;
+  for (const char* PageName : DevelopersPages) {
+    const std::string Page = FlatText(Source / PageName);
+    ASSERT_FALSE(Page.empty()) << PageName;
+    int Checked = 0;
+    for (auto Match = std::sregex_iterator(Page.begin(), Page.end(), Quoted);
+         Match != std::sregex_iterator(); ++Match) {
+      const std::string Name = (*Match)[1];
+      if (!std::regex_match(Name, PathLike) || !std::regex_match(Name, Named)) continue;
+      if (Name.starts_with("build/")) continue;  // made by the build
+      const bool ArchitecturePage = std::string(PageName) == "docs/architecture.md";
+      const std::size_t Slash = Name.find('/');
+      if (!ArchitecturePage && (Slash == std::string::npos ||
+                                !std::filesystem::is_directory(Source / Name.substr(0, Slash))))
+        continue;
+      std::string Pattern;
+      for (const char C : Name) {
+        if (C == '*')
+          Pattern += "[^/]*";
+        else if (C == '.')
+          Pattern += "\\.";
+        else
+          Pattern += C;
+      }
+      if (Name.ends_with('/')) Pattern += ".*";  // a folder: anything in it
+      const std::regex Wanted("(.*/)?" + Pattern);
+      const bool Found =
+          (Name.find('*') == std::string::npos && std::filesystem::exists(Source / Name)) ||
+          std::any_of(Files.begin(), Files.end(),
+                      [&](const std::string& File) { return std::regex_match(File, Wanted); });
+      EXPECT_TRUE(Found) << PageName << " names `" << Name << "`, which the tree has not";
+      ++Checked;
     }
-    if (Name.ends_with('/')) Pattern += ".*";  // a folder: anything in it
-    const std::regex Wanted("(.*/)?" + Pattern);
-    const bool Found =
-        (Name.find('*') == std::string::npos && std::filesystem::exists(Source / Name)) ||
-        std::any_of(Files.begin(), Files.end(),
-                    [&](const std::string& File) { return std::regex_match(File, Wanted); });
-    EXPECT_TRUE(Found) << "docs/architecture.md names `" << Name << "`, which the tree has not";
-    ++Checked;
+    if (std::string(PageName) == "docs/architecture.md") {
+      EXPECT_GT(Checked, 50);
+    }
   }
-  EXPECT_GT(Checked, 50);
+}
+
+// Every link of the README and of the pages in docs/ to a file of the tree leads to one, so that
+// moving a page or a file cannot leave a reader at a dead link.
+TEST(SourceTree, EveryLinkOfTheDocsLeadsToAFileOfTheTree) {
+  std::vector<std::filesystem::path> Pages = {"README.md"};
+  for (const auto& Entry : std::filesystem::directory_iterator(Source / "docs")) {
+    if (Entry.path().extension() == ".md") Pages.push_back("docs" / Entry.path().filename());
+  }
+  const std::regex Link(R"(\]\(([^)#]+)(#[^)]*)?\))");
+  for (const std::filesystem::path& Page : Pages) {
+    const std::string Text = FlatText(Source / Page);
+    for (auto Match = std::sregex_iterator(Text.begin(), Text.end(), Link);
+         Match != std::sregex_iterator(); ++Match) {
+      const std::string Target = (*Match)[1];
+      if (Target.find("://") != std::string::npos) continue;  // a page on the web
+      EXPECT_TRUE(std::filesystem::exists(Source / Page.parent_path() / Target))
+          << Page.generic_string() << " links to " << Target << ", which the tree has not";
+    }
+  }
 }
 
 // A room of the architecture page's table, from the top down: the files and folders its first
