@@ -586,8 +586,11 @@ TEST(FormWindowBoundary, AnErrorRaisedInAClickGoesToTheApplicationsHandler) {
     SendMessageW(Button1, BM_CLICK, 0, 0);
     SendMessageW(Button1, BM_CLICK, 0, 0);  // and the window still works
   }
-  const TRecordedBox Error{
-      TRecordedBox::Error, "Raised in a click.", Application.Title, MB_ICONSTOP | MB_OK, {"OK"}};
+  const TRecordedBox Error{.Kind = TRecordedBox::Error,
+                           .Caption = Application.Title,
+                           .Text = "Raised in a click.",
+                           .Flags = MB_ICONSTOP | MB_OK,
+                           .Buttons = {"OK"}};
   EXPECT_EQ(Boxes.Boxes, (std::vector<TRecordedBox>{Error, Error}));
   Application.UseWidgetSet(nullptr);
 }
