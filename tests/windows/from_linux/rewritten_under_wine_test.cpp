@@ -1,8 +1,9 @@
 // What a Linux program does to a save that KorlFix.exe under Wine holds while its question
 // waits: share mode 0 binds Windows programs only, so this test, a Linux program, writes the
 // file in place, the way a sync tool or a second Linux tool would, then the player answers
-// Yes. KorlFix.exe must see it, with or without the last write time put back, write nothing,
-// and say so.
+// Yes. Where it wrote a room code, KorlFix.exe must see it, with or without the last write time
+// put back, write nothing, and say so. Where it moved only the file's times or names, or wrote a
+// byte no repair reads, the room codes are as read and the player is moved.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/core/repair_cases.h"
 #include "tests/core/repair_fixture.h"
 #include "tests/windows/from_linux/wine_program.h"
 
@@ -30,16 +33,36 @@ void PrintTo(const TRewrite& Case, std::ostream* Out) { *Out << Case.Name; }
 
 // A save written anew in its place: the player has moved on, to the Surveillance Room.
 TBytes MovedOn(TBytes) { return SurveillanceRoomSave().Bytes(); }
-// A byte that no repair reads.
-TBytes FirstByte(TBytes Before) {
-  Before[0] ^= 0xFF;
-  return Before;
-}
-
 const TRewrite Rewrites[] = {
     {"ANewSaveInPlace", MovedOn, false},
     {"ANewSaveInPlaceWithTheLastWriteTimePutBack", MovedOn, true},
-    {"AByteNoRepairReadsWithTheLastWriteTimePutBack", FirstByte, true},
+};
+
+// What leaves the room codes as they were read: a Linux command, run in the save's folder.
+struct TLeftAsRead {
+  const char* Name;
+  const char* Command;
+  TBytes (*Left)(TBytes Before);  // what it leaves in the file
+};
+
+void PrintTo(const TLeftAsRead& Case, std::ostream* Out) { *Out << Case.Name; }
+
+TBytes Unchanged(TBytes Before) { return Before; }
+
+const TLeftAsRead LeftAsRead[] = {
+    {"AByteNoRepairReadsWithTheLastWriteTimePutBack",
+     "touch -r slot0.sav was.time && printf x | dd of=slot0.sav bs=1 conv=notrunc "
+     "status=none && touch -m -r was.time slot0.sav && rm was.time",
+     [](TBytes Before) {
+       Before[0] = 'x';
+       return Before;
+     }},
+    // What moves the change time alone.
+    {"ItsAccessTimeSet", "touch -a slot0.sav", Unchanged},
+    {"ItsModeSet", "chmod 600 slot0.sav", Unchanged},
+    {"AHardLinkCopyOfTheFolder", "mkdir snapshot && cp -al slot0.sav snapshot/", Unchanged},
+    {"ATarBackupPuttingBackTheAccessTime",
+     "tar --atime-preserve=replace -cf snapshot.tar slot0.sav", Unchanged},
 };
 
 // Writes Bytes over the file in place, as long as it was, and puts its last write time back
@@ -94,6 +117,20 @@ TEST_P(RewrittenWhileAskingTest, NothingIsWrittenAndTheBoxSaysTheSaveWasChanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(ByALinuxProgram, RewrittenWhileAskingTest, testing::ValuesIn(Rewrites),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+class LeftAsReadWhileAskingTest : public RewrittenUnderWineTest,
+                                  public testing::WithParamInterface<TLeftAsRead> {};
+
+TEST_P(LeftAsReadWhileAskingTest, TheAnswerMovesThePlayerOverWhatTheLinuxProgramLeft) {
+  const TBytes Left = GetParam().Left(Write("slot0.sav", CentralHallSave()));
+  const std::string Command = "cd '" + Folder.Path().string() + "' && " + GetParam().Command;
+  EXPECT_EQ(AnswerYesAfter([&] { EXPECT_EQ(std::system(Command.c_str()), 0); }),
+            "Korlfix|Player moved");
+  EXPECT_EQ(Bytes("slot0.sav"), InTheSurveillanceRoom(Left));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByALinuxProgram, LeftAsReadWhileAskingTest, testing::ValuesIn(LeftAsRead),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
