@@ -1,0 +1,136 @@
+// What a Linux program does to a save that KorlFix.exe under Wine holds while its question
+// waits: share mode 0 binds Windows programs only, so this test, a Linux program, writes the
+// file in place, the way a sync tool or a second Linux tool would, then the player answers
+// Yes. Where it wrote a room code, KorlFix.exe must see it, with or without the last write time
+// put back, write nothing, and say so. Where it moved only the file's times or names, or wrote a
+// byte no repair reads, the room codes are as read and the player is moved.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/platform/posix/wine/wine_program.h"
+#include "tests/support/repair_cases.h"
+#include "tests/support/repair_fixture.h"
+
+namespace {
+
+using TBytes = std::vector<unsigned char>;
+
+struct TRewrite {
+  const char* Name;
+  TBytes (*Rewritten)(TBytes Before);  // what the Linux program leaves in the file
+  bool PutsBackTheTime;                // its last write time as it was before
+};
+
+void PrintTo(const TRewrite& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// A save written anew in its place: the player has moved on, to the Surveillance Room.
+TBytes MovedOn(TBytes) { return SurveillanceRoomSave().Bytes(); }
+const TRewrite Rewrites[] = {
+    {"ANewSaveInPlace", MovedOn, false},
+    {"ANewSaveInPlaceWithTheLastWriteTimePutBack", MovedOn, true},
+};
+
+// What leaves the room codes as they were read: a Linux command, run in the save's folder.
+struct TLeftAsRead {
+  const char* Name;
+  const char* Command;
+  TBytes (*Left)(TBytes Before);  // what it leaves in the file
+};
+
+void PrintTo(const TLeftAsRead& Case, std::ostream* Out) { *Out << Case.Name; }
+
+TBytes Unchanged(TBytes Before) { return Before; }
+
+const TLeftAsRead LeftAsRead[] = {
+    {"AByteNoRepairReadsWithTheLastWriteTimePutBack",
+     "touch -r slot0.sav was.time && printf x | dd of=slot0.sav bs=1 conv=notrunc "
+     "status=none && touch -m -r was.time slot0.sav && rm was.time",
+     [](TBytes Before) {
+       Before[0] = 'x';
+       return Before;
+     }},
+    // What moves the change time alone.
+    {"ItsAccessTimeSet", "touch -a slot0.sav", Unchanged},
+    {"ItsModeSet", "chmod 600 slot0.sav", Unchanged},
+    {"AHardLinkCopyOfTheFolder", "mkdir snapshot && cp -al slot0.sav snapshot/", Unchanged},
+    {"ATarBackupPuttingBackTheAccessTime",
+     "tar --atime-preserve=replace -cf snapshot.tar slot0.sav", Unchanged},
+};
+
+// Writes Bytes over the file in place, as long as it was, and puts its last write time back
+// where asked.
+void RewriteInPlace(const std::string& Path, const TBytes& Bytes, bool PutBackTheTime) {
+  struct stat Before;
+  ASSERT_EQ(::stat(Path.c_str(), &Before), 0);
+  const int Fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(Fd, 0);
+  EXPECT_EQ(::pwrite(Fd, Bytes.data(), Bytes.size(), 0), static_cast<ssize_t>(Bytes.size()));
+  if (PutBackTheTime) {
+    const struct timespec Times[] = {Before.st_atim, Before.st_mtim};
+    EXPECT_EQ(::futimens(Fd, Times), 0);
+  }
+  ::close(Fd);
+}
+
+class RewrittenUnderWineTest : public RepairTest {
+ protected:
+  // KorlFix.exe asks its question on slot0.sav; Meanwhile acts before the answer, Yes.
+  // Returns what the box after the answer showed, "<caption>|<text>".
+  template <class TMeanwhile>
+  std::string AnswerYesAfter(TMeanwhile Meanwhile) {
+    TWineProgram Driver(KORLFIX_WINE_DRIVER,
+                        {WindowsPathOf(Folder.Path().string()), "0", "Central Hall Swap"});
+    EXPECT_EQ(Driver.ReadLine(), "asked Save game is in Central Hall, place in Surveillance Room?");
+    Meanwhile();
+    Driver.WriteLine("yes");
+    const std::string Shown = Driver.ReadLine();
+    const std::string Prefix = "shown ";
+    return Shown.starts_with(Prefix) ? Shown.substr(Prefix.size()) : "(" + Shown + ")";
+  }
+};
+
+TEST_F(RewrittenUnderWineTest, LeftAloneTheAnswerMovesThePlayer) {
+  Write("slot0.sav", CentralHallSave());
+  EXPECT_EQ(AnswerYesAfter([] {}), "Korlfix|Player moved");
+  EXPECT_EQ(Bytes("slot0.sav"), SurveillanceRoomSave().Bytes());
+}
+
+class RewrittenWhileAskingTest : public RewrittenUnderWineTest,
+                                 public testing::WithParamInterface<TRewrite> {};
+
+TEST_P(RewrittenWhileAskingTest, NothingIsWrittenAndTheBoxSaysTheSaveWasChanged) {
+  const TBytes Rewritten = GetParam().Rewritten(Write("slot0.sav", CentralHallSave()));
+  const std::string Path = Folder.FullPath("slot0.sav");
+  EXPECT_EQ(AnswerYesAfter([&] { RewriteInPlace(Path, Rewritten, GetParam().PutsBackTheTime); }),
+            "Korlfix|The file \"" + WindowsPathOf(Path) +
+                "\" was changed by another program during the repair. Nothing was written to "
+                "it.");
+  EXPECT_EQ(Bytes("slot0.sav"), Rewritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByALinuxProgram, RewrittenWhileAskingTest, testing::ValuesIn(Rewrites),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+class LeftAsReadWhileAskingTest : public RewrittenUnderWineTest,
+                                  public testing::WithParamInterface<TLeftAsRead> {};
+
+TEST_P(LeftAsReadWhileAskingTest, TheAnswerMovesThePlayerOverWhatTheLinuxProgramLeft) {
+  const TBytes Left = GetParam().Left(Write("slot0.sav", CentralHallSave()));
+  const std::string Command = "cd '" + Folder.Path().string() + "' && " + GetParam().Command;
+  EXPECT_EQ(AnswerYesAfter([&] { EXPECT_EQ(std::system(Command.c_str()), 0); }),
+            "Korlfix|Player moved");
+  EXPECT_EQ(Bytes("slot0.sav"), InTheSurveillanceRoom(Left));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByALinuxProgram, LeftAsReadWhileAskingTest, testing::ValuesIn(LeftAsRead),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+}  // namespace
