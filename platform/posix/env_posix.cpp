@@ -19,6 +19,7 @@
 // the contents as they were. Where the file was not ours throughout, or its times moved all the
 // same, the caller reads its fields again and writes only where they still hold what was read.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,33 @@ bool SameTime(const struct timespec& A, const struct timespec& B) {
   return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
 }
 
+// A write that meets the file size limit (ulimit -f) raises SIGXFSZ, whose default ends the
+// program: between two writes of an edit, with the save half made. While this lives the signal
+// is ignored, and such a write fails with EFBIG instead, to be undone and told as any other.
+// Linux refuses every write that starts at or past the limit, inside the file's length too, and
+// cuts short one that crosses it.
+class TFileSizeLimitAsError {
+ public:
+  TFileSizeLimitAsError() {
+    struct sigaction Ignore {};
+    Ignore.sa_handler = SIG_IGN;
+    sigemptyset(&Ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &Ignore, &Previous);
+  }
+  ~TFileSizeLimitAsError() { ::sigaction(SIGXFSZ, &Previous, nullptr); }
+  TFileSizeLimitAsError(const TFileSizeLimitAsError&) = delete;
+  TFileSizeLimitAsError& operator=(const TFileSizeLimitAsError&) = delete;
+
+ private:
+  struct sigaction Previous {};
+};
+
+// What an edit holds while it lives.
+struct TEditHolds {
+  TEditHold Outside;  // another program's open, a request to end the program: held back
+  TFileSizeLimitAsError SizeLimit;
+};
+
 }  // namespace
 
 struct TFileStream::TOpenFile {
@@ -92,7 +120,7 @@ struct TFileStream::TOpenFile {
   std::int64_t Size = 0;
   TFileWatch Watch;
   bool Written = false;  // an edit was made: the times are ours now, not the opener's
-  std::optional<TEditHold> Held;
+  std::optional<TEditHolds> Held;
 
   // Takes the lock and starts the watch, or raises the open error.
   void Claim(const std::string& FullPath) {
