@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -371,6 +372,39 @@ TEST_F(EndToEndTest, LetsAReaderInAtOnceThoughStartedWithTheLeaseBreakSignalBloc
   Answer(*Question, "Return");     // Yes: the reader has gone, and changed nothing
   ExpectBox("korlfix", "Return");  // "Player moved"
   Expected["slot0.sav"] = SurveillanceRoomSave().Bytes();
+  CloseAndExpectACleanEnd();
+}
+
+// Lowers this process's file size limit while it lives, so that a program started meanwhile
+// starts under it (ulimit -f): limits are inherited through fork and exec.
+class TFileSizeLimited {
+ public:
+  explicit TFileSizeLimited(rlim_t Bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &Previous);
+    const struct rlimit Limited = {Bytes, Previous.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &Limited);
+  }
+  ~TFileSizeLimited() { ::setrlimit(RLIMIT_FSIZE, &Previous); }
+  TFileSizeLimited(const TFileSizeLimited&) = delete;
+  TFileSizeLimited& operator=(const TFileSizeLimited&) = delete;
+
+ private:
+  struct rlimit Previous {};
+};
+
+// Under ulimit -f 8, the swap's second write meets the limit: korlfix undoes the first and says
+// so in its error box, where the limit's signal would have ended it with the pair mixed.
+TEST_F(EndToEndTest, UndoesAndTellsASwapCutShortByAFileSizeLimitAndGoesOn) {
+  Write("slot0.sav", CentralHallSave());
+  {
+    const TFileSizeLimited Limited(8192);
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
+  Click(Row(0));
+  Click(CentralHallSwapButton);
+  ExpectBox("Swap Rooms", "Return");  // Yes
+  ExpectBox("korlfix", "Return");     // the write error: "... The save game was left unchanged"
+  ExpectTheWindowActive();
   CloseAndExpectACleanEnd();
 }
 
