@@ -5,6 +5,8 @@
 // put back, write nothing, and say so. Where it moved only the file's times or names, or wrote a
 // byte no repair reads, the room codes are as read and the player is moved.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,5 +134,51 @@ TEST_P(LeftAsReadWhileAskingTest, TheAnswerMovesThePlayerOverWhatTheLinuxProgram
 
 INSTANTIATE_TEST_SUITE_P(ByALinuxProgram, LeftAsReadWhileAskingTest, testing::ValuesIn(LeftAsRead),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// While it lives, this process and the programs it starts have a file size limit of Bytes (as
+// after ulimit -f) and ignore the signal a write that meets it raises (as after trap '' XFSZ).
+class TFileSizeLimitIgnoringItsSignal {
+ public:
+  explicit TFileSizeLimitIgnoringItsSignal(rlim_t Bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &PreviousLimit);
+    const struct rlimit Limited = {Bytes, PreviousLimit.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &Limited);
+    struct sigaction Ignore {};
+    Ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &Ignore, &PreviousAction);
+  }
+  ~TFileSizeLimitIgnoringItsSignal() {
+    ::sigaction(SIGXFSZ, &PreviousAction, nullptr);
+    ::setrlimit(RLIMIT_FSIZE, &PreviousLimit);
+  }
+  TFileSizeLimitIgnoringItsSignal(const TFileSizeLimitIgnoringItsSignal&) = delete;
+  TFileSizeLimitIgnoringItsSignal& operator=(const TFileSizeLimitIgnoringItsSignal&) = delete;
+
+ private:
+  struct rlimit PreviousLimit {};
+  struct sigaction PreviousAction {};
+};
+
+// Under ulimit -f 8 the swap's second write, at 11084, meets the limit. Nothing in Win32 can keep
+// the limit's signal from ending the Wine process, as it does by default; started with the signal
+// ignored, Wine's WriteFile fails, and KorlFix.exe puts the first room code back and says so (in
+// the words Wine has for the error it makes of EFBIG). Across the limit, Wine's write is cut short
+// and its rest refused, and the two bytes it stored are put back too.
+class FileSizeLimitUnderWineTest : public RewrittenUnderWineTest,
+                                   public testing::WithParamInterface<rlim_t> {};
+
+TEST_P(FileSizeLimitUnderWineTest, TheSwapIsUndoneAndTheBoxSaysSo) {
+  const TBytes Before = Write("slot0.sav", CentralHallSave());
+  const TFileSizeLimitIgnoringItsSignal Limited(GetParam());
+  EXPECT_EQ(AnswerYesAfter([] {}), "Korlfix|Cannot write file \"" +
+                                       WindowsPathOf(Folder.FullPath("slot0.sav")) +
+                                       "\". General failure. The save game was left unchanged.");
+  EXPECT_EQ(Bytes("slot0.sav"), Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondRoomCode, FileSizeLimitUnderWineTest, testing::Values(8192, 11086),
+                         [](const auto& Info) {
+                           return std::string(Info.param == 8192 ? "PastIt" : "AcrossIt");
+                         });
 
 }  // namespace
