@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "tests/platform/qt/desktop.h"
 #include "tests/platform/qt/program_under_test.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_size_limited.h"
 #include "tests/support/held_open.h"
 #include "tests/support/working_folder.h"
 #include "tools/save_image.h"
@@ -374,23 +374,6 @@ TEST_F(EndToEndTest, LetsAReaderInAtOnceThoughStartedWithTheLeaseBreakSignalBloc
   Expected["slot0.sav"] = SurveillanceRoomSave().Bytes();
   CloseAndExpectACleanEnd();
 }
-
-// Lowers this process's file size limit while it lives, so that a program started meanwhile
-// starts under it (ulimit -f): limits are inherited through fork and exec.
-class TFileSizeLimited {
- public:
-  explicit TFileSizeLimited(rlim_t Bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &Previous);
-    const struct rlimit Limited = {Bytes, Previous.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &Limited);
-  }
-  ~TFileSizeLimited() { ::setrlimit(RLIMIT_FSIZE, &Previous); }
-  TFileSizeLimited(const TFileSizeLimited&) = delete;
-  TFileSizeLimited& operator=(const TFileSizeLimited&) = delete;
-
- private:
-  struct rlimit Previous {};
-};
 
 // Under ulimit -f 8, the swap's second write meets the limit: korlfix undoes the first and says
 // so in its error box, where the limit's signal would have ended it with the pair mixed.

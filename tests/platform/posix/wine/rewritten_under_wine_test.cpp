@@ -6,7 +6,6 @@
 // byte no repair reads, the room codes are as read and the player is moved.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "tests/platform/posix/wine/wine_program.h"
+#include "tests/support/file_size_limited.h"
 #include "tests/support/repair_cases.h"
 #include "tests/support/repair_fixture.h"
 
@@ -135,28 +135,22 @@ TEST_P(LeftAsReadWhileAskingTest, TheAnswerMovesThePlayerOverWhatTheLinuxProgram
 INSTANTIATE_TEST_SUITE_P(ByALinuxProgram, LeftAsReadWhileAskingTest, testing::ValuesIn(LeftAsRead),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// While it lives, this process and the programs it starts have a file size limit of Bytes (as
-// after ulimit -f) and ignore the signal a write that meets it raises (as after trap '' XFSZ).
-class TFileSizeLimitIgnoringItsSignal {
+// While it lives, this process, and the programs it starts meanwhile, ignore the signal a write
+// that meets the file size limit raises (as after trap '' XFSZ): a disposition to ignore is
+// kept through exec.
+class TFileSizeSignalIgnored {
  public:
-  explicit TFileSizeLimitIgnoringItsSignal(rlim_t Bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &PreviousLimit);
-    const struct rlimit Limited = {Bytes, PreviousLimit.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &Limited);
+  TFileSizeSignalIgnored() {
     struct sigaction Ignore {};
     Ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &Ignore, &PreviousAction);
+    ::sigaction(SIGXFSZ, &Ignore, &Previous);
   }
-  ~TFileSizeLimitIgnoringItsSignal() {
-    ::sigaction(SIGXFSZ, &PreviousAction, nullptr);
-    ::setrlimit(RLIMIT_FSIZE, &PreviousLimit);
-  }
-  TFileSizeLimitIgnoringItsSignal(const TFileSizeLimitIgnoringItsSignal&) = delete;
-  TFileSizeLimitIgnoringItsSignal& operator=(const TFileSizeLimitIgnoringItsSignal&) = delete;
+  ~TFileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &Previous, nullptr); }
+  TFileSizeSignalIgnored(const TFileSizeSignalIgnored&) = delete;
+  TFileSizeSignalIgnored& operator=(const TFileSizeSignalIgnored&) = delete;
 
  private:
-  struct rlimit PreviousLimit {};
-  struct sigaction PreviousAction {};
+  struct sigaction Previous {};
 };
 
 // Under ulimit -f 8 the swap's second write, at 11084, meets the limit. Nothing in Win32 can keep
@@ -169,7 +163,8 @@ class FileSizeLimitUnderWineTest : public RewrittenUnderWineTest,
 
 TEST_P(FileSizeLimitUnderWineTest, TheSwapIsUndoneAndTheBoxSaysSo) {
   const TBytes Before = Write("slot0.sav", CentralHallSave());
-  const TFileSizeLimitIgnoringItsSignal Limited(GetParam());
+  const TFileSizeSignalIgnored Ignored;
+  const TFileSizeLimited Limited(GetParam());
   EXPECT_EQ(AnswerYesAfter([] {}), "Korlfix|Cannot write file \"" +
                                        WindowsPathOf(Folder.FullPath("slot0.sav")) +
                                        "\". General failure. The save game was left unchanged.");
