@@ -4,6 +4,7 @@
 // system, the windows' tests, the fuzzer) takes them from here.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -30,6 +31,17 @@ inline constexpr struct {
 // What the user is told when another program holds the slot file, on every system.
 inline const std::string InUse =
     "The process cannot access the file because it is being used by another process";
+
+// Bytes with the room codes of the Surveillance Room written over them, as the swap of a Central
+// Hall save writes them: what it leaves of bytes another program wrote meanwhile.
+inline std::vector<unsigned char> InTheSurveillanceRoom(std::vector<unsigned char> Bytes) {
+  const std::vector<unsigned char> Moved = SurveillanceRoomSave().Bytes();
+  for (const TFieldExtent Field :
+       {TFieldExtent(RoomCodePrimary), TFieldExtent(RoomCodeSecondary)}) {
+    std::copy_n(Moved.begin() + Field.Offset, Field.Width, Bytes.begin() + Field.Offset);
+  }
+  return Bytes;
+}
 
 // A box a run shows: its kind, its caption (empty for the program's title) and its text.
 struct TCaseBox {
