@@ -3,10 +3,10 @@
 # stable release would. The base is debootstrapped once (minbase, from the archive this
 # machine's apt uses) into build/debian13/base and remade when that archive changes or after a
 # week; each root is a clean copy of it. Commands run in a root as its root user, in a mount
-# and PID namespace of their own: /proc, /sys, /dev (its own pts and shm), a tmpfs /tmp and
-# apt's package cache (kept in build/debian13/archives) are mounted there only, so the kernel
-# undoes every mount and ends every process left behind when the command ends, fails or is
-# interrupted.
+# and PID namespace of their own whose root it is: /proc, /sys, /dev (its own pts and shm), a
+# tmpfs /tmp and apt's package cache (kept in build/debian13/archives) are mounted there only,
+# so the kernel undoes every mount and ends every process left behind when the command ends,
+# fails or is interrupted.
 # Usage: tools/debian13-root.sh new ROOT            (ROOT emptied first)
 #        tools/debian13-root.sh run ROOT COMMAND...
 # Where no root can be made here (not root, no debootstrap, no namespaces, the archive out of
@@ -113,6 +113,9 @@ case "$command" in
     exit "$status"
     ;;
   inside)  # in the namespaces run makes
+    # The root becomes the namespace's own root (pivot_root, not chroot), where the tests may
+    # make namespaces of their own, which the kernel refuses to a chrooted process.
+    mount --bind "$root" "$root"
     mount -t proc -o nosuid,nodev,noexec proc "$root/proc"
     mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$root/sys"
     mount -t tmpfs -o nosuid,mode=0755 dev "$root/dev"
@@ -132,9 +135,13 @@ case "$command" in
     mkdir -p "$cache/archives"
     mount --bind "$cache/archives" "$root/var/cache/apt/archives"
     cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+    cd "$root"
+    pivot_root . .
+    umount -l .  # this machine's tree, stacked on the root by pivot_root
+    cd /
     # Not exec: the namespace's first process stays a shell, which reaps what is orphaned.
     status=0
-    chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+    /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@" || status=$?
     exit "$status"
     ;;
