@@ -51,10 +51,11 @@ run_preset() {  # PRESET [CTEST_ARGUMENT...]
 run_preset default -LE program
 
 # The Debian package, built by dpkg-buildpackage in build/deb and checked there: lintian, the
-# desktop files, and the end-to-end tests on the korlfix it installs.
+# desktop files, and the end-to-end tests on the korlfix it installs. Where KORLFIX_INSTALLED_DEB
+# names a package built elsewhere and installed here (the Debian 13 step's), that one instead.
 if chosen deb; then
   echo "== package: deb"
-  tools/check-deb.sh
+  tools/check-deb.sh ${KORLFIX_INSTALLED_DEB:+--installed "$KORLFIX_INSTALLED_DEB"}
 fi
 
 # The source as another distribution builds it: plain CMake, without debian/ or with a Debian
