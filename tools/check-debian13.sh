@@ -2,13 +2,16 @@
 # The test command as a newcomer on Debian 13 runs it, and the package built here on Debian 12
 # installed there as a player installs it: in a fresh Debian 13 root (tools/debian13-root.sh,
 # build/debian13/root), as root, from a repository of the checkout's files (committed or not)
-# in /root, tools/test.sh installs what it needs and runs the format check and the default and
-# windows presets' tests (GCC 14, Qt 6.8, Wine 10); then `apt-get install ./korlfix_…deb`
-# installs build/deb's package, and the test command's package step checks it as installed
-# (lintian, the desktop files, the end-to-end tests on the korlfix apt installed).
-# Its other steps stay on Debian 12: the release files are made there, so their second build,
-# the source check and the benchmark would only build them again; asan and the fuzzer would
-# rebuild everything for faults of our code, which the release does not change.
+# in /root, tools/test.sh installs what it needs and runs the format check, the default,
+# asan and windows presets' tests (GCC 14, Qt 6.8, Wine 10), the benchmark's smoke run and
+# the fuzzer for 10 seconds (clang 19); then `apt-get install ./korlfix_…deb` installs
+# build/deb's package, and the test command's package step checks it as installed (lintian,
+# the desktop files, the end-to-end tests on the korlfix apt installed).
+# asan runs there for what only Qt 6.8 shows (its leaks, which the sanitizer's suppressions
+# must name narrowly); the bench as it starts Wine its own way; the fuzzer as it builds with
+# the release's clang. The release files' steps stay on Debian 12, where the release is made:
+# the zip and the source tarball are the windows build's and the tree's, the same on either,
+# and a second build of them on Debian 13 would only be compared with itself.
 # The root goes when all passes and stays for a look when not. Where no root can be made
 # here, says so in one line and exits with 77.
 # Needs tools/check-deb.sh run (build/deb/korlfix_*_amd64.deb).
@@ -21,7 +24,7 @@ if [ "${1:-}" = --inside ]; then
   package=$2
   cd "$(dirname "$0")/.."
   tools/test.sh format
-  unshare --net tools/test.sh default windows
+  KORLFIX_FUZZ_SECONDS=10 unshare --net tools/test.sh default asan windows bench fuzz
   echo "== debian13: apt-get install ./$(basename "$package")"
   (cd "$(dirname "$package")" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$(basename "$package")")
   KORLFIX_INSTALLED_DEB=$package unshare --net tools/test.sh deb
