@@ -27,7 +27,7 @@ jobs=$(nproc)
 configure=()  # more for the next preset's configure step
 run_preset() {  # PRESET [CTEST_ARGUMENT...]
   echo "== $1"
-  cmake --preset "$1" ${configure[@]+"${configure[@]}"} >/dev/null
+  cmake --preset "$1" "${configure[@]}" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
   with_display ctest --preset "$@" -j "$jobs"
 }
@@ -47,7 +47,8 @@ echo "== package: deb"
 tools/check-deb.sh
 
 # The source as another distribution builds it: plain CMake, without debian/ or with a Debian
-# revision in its changelog.
+# revision in its changelog, the latter from a read-only tree into a folder elsewhere, with all
+# its tests.
 echo "== source"
 tools/check-source.sh
 
