@@ -43,6 +43,7 @@ packaged() { # VERSION: debian/changelog of the revision tree with a newest entr
 }
 packaged "1:$version-1"
 
+# The small build on half the processors, the read-only one, which builds everything, on all.
 jobs=$((($(nproc) + 1) / 2))
 logged() { # NAME COMMAND...: runs COMMAND logged in $source/NAME.log, its end shown on a failure
   local log=$source/$1.log
@@ -74,16 +75,16 @@ build_revision_read_only() {
   if [ "$(id -u)" != 0 ]; then
     chmod -R a-w "$tree"
     local status=0
-    bash -c "$steps" - "$tree" "$build" "$jobs" || status=$?
+    bash -c "$steps" - "$tree" "$build" "$(nproc)" || status=$?
     chmod -R u+w "$tree"
     return "$status"
   elif unshare --mount true 2>/dev/null; then
     unshare --mount --propagation private \
       bash -c "mount --bind \"\$1\" \"\$1\" && mount -o remount,bind,ro \"\$1\" && $steps" - \
-      "$tree" "$build" "$jobs"
+      "$tree" "$build" "$(nproc)"
   else
     echo "source: no mount namespace can be had here, so the tree is built writable"
-    bash -c "$steps" - "$tree" "$build" "$jobs"
+    bash -c "$steps" - "$tree" "$build" "$(nproc)"
   fi
 }
 rm "$source/revision/CMakePresets.json"
