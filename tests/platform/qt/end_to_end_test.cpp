@@ -352,7 +352,8 @@ unsigned long long BlockedSignalsOf(pid_t Process) {
 
 // Started by a program that blocks the lease break's signal and the ending signals, korlfix
 // still lets go of the save at once when another program opens it while the question waits,
-// and not when the kernel's break time (45 s) runs out; and a logout or a kill still ends it.
+// and not when the kernel's break time (45 s) runs out; and it keeps none of the ending signals
+// blocked, which a logout or a kill must still end it with.
 TEST_F(EndToEndTest, LetsAReaderInAtOnceThoughStartedWithTheLeaseBreakSignalBlocked) {
   Write("slot0.sav", CentralHallSave());
   const std::initializer_list<int> Signals = {SIGURG, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
