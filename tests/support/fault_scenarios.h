@@ -79,7 +79,13 @@ const Scenario Scenarios[] = {
      IDNO,
      With(CentralHallSave(), 2, 0x0000),
      "Save game fixed",
-     {{R, 2688, 4}, {R, 14615, 2}, {W, 14615, 2}, {W, 2688, 4}, Flush}},
+     {{R, 2688, 4},
+      {R, 14615, 2},
+      {W, 14615, 2},
+      {W, 2688, 4},
+      {W, 14615, 2},
+      {W, 2688, 4},
+      Flush}},
     {"FixLeavingTheState",
      "CentralHallFix",
      With(CentralHallSave(), 2, 0xFFFF),
@@ -93,7 +99,7 @@ const Scenario Scenarios[] = {
      IDYES,
      SurveillanceRoomSave(),
      "Player moved",
-     {{R, 612, 4}, {R, 11084, 4}, {W, 612, 4}, {W, 11084, 4}, Flush}},
+     {{R, 612, 4}, {R, 11084, 4}, {W, 612, 4}, {W, 11084, 4}, {W, 612, 4}, {W, 11084, 4}, Flush}},
     {"SwapAnsweredNo",
      "CentralHallSwap",
      SurveillanceRoomSave(),
@@ -183,7 +189,7 @@ class FaultTest : public RepairTest, public testing::WithParamInterface<Scenario
   }
 };
 
-TEST_P(FaultTest, ReadsAndWritesTheFieldsOnlyOnceEach) {
+TEST_P(FaultTest, ReadsTheFieldsOnceAndWritesThemAsPlanned) {
   EXPECT_EQ(RunWith(), "");
   EXPECT_EQ(SyscallFaults::Calls(), GetParam().Calls);
   EXPECT_TRUE(SucceededCompletely());
@@ -276,8 +282,8 @@ TEST_F(RestoreTest, SaysTheSaveMayBeDamagedWhenEvenTheRestoreFails) {
   Write("slot0.sav", CentralHallSave());
   Boxes->Answers = {IDYES};
   SyscallFaults::Reset();
-  SyscallFaults::Fail(3, FaultCodes.Failed);  // the second room code
-  SyscallFaults::Fail(4, FaultCodes.Failed);  // putting it back
+  SyscallFaults::Fail(5, FaultCodes.Failed);  // the second room code, after the room is claimed
+  SyscallFaults::Fail(6, FaultCodes.Failed);  // putting the first back
   EXPECT_EQ(ErrorMessageOf<ESaveFileError>([&] { CentralHallSwap("slot0.sav"); }),
             "Cannot write file \"" + Folder.FullPath("slot0.sav") + "\". " + FaultCodes.FailedText +
                 ". The save game may be damaged");
