@@ -1,0 +1,182 @@
+// Every repair, through the build's own file layer, on file systems filled until from no page to
+// 64 KiB stays free: btrfs, ext4, XFS and tmpfs, which tests/support/full_disks.py makes as root
+// on loop devices and names in KORLFIX_FULL_DISKS. Each save ends either as the same repair
+// leaves it on a disk with room, with the same boxes, or byte for byte as it was, with an error
+// that says so; never half of each. On btrfs an overwrite takes new space, which is where a
+// nearly full disk used to leave the room codes mixed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "slots/save_repairs.h"
+#include "tests/support/repair_cases.h"
+#include "tests/support/repair_fixture.h"
+
+#ifdef _WIN32
+#include "tests/platform/win32/linux_command.h"
+#include "tests/platform/win32/system_text.h"
+#else
+#include <cstring>
+#endif
+
+namespace {
+
+constexpr int PagesLeftFree[] = {0, 1, 2, 3, 4, 6, 8, 12, 16};  // of 4 KiB
+constexpr int PagesEnoughForEveryRepair = 16;
+
+struct TDisk {
+  std::string Kind;
+  std::string LinuxPath;  // as full_disks.py names it
+};
+
+std::vector<TDisk> DisksToFill() {
+  std::vector<TDisk> Disks;
+  const char* Named = std::getenv("KORLFIX_FULL_DISKS");
+  std::istringstream Words(Named ? Named : "");
+  for (std::string Word; Words >> Word;) {
+    const auto Equals = Word.find('=');
+    Disks.push_back({Word.substr(0, Equals), Word.substr(Equals + 1)});
+  }
+  return Disks;
+}
+
+// What a write refused for want of room says, in the system's words.
+std::string NoRoomText() {
+#ifdef _WIN32
+  return TrimmedSystemText(ERROR_DISK_FULL);
+#else
+  return std::strerror(ENOSPC);
+#endif
+}
+
+// The save's path for the program under test, and a path of the tests' own for full_disks.py.
+#ifdef _WIN32
+// Under Wine, Windows and Linux paths are translated by Wine's own calls.
+template <class TResult, class TArgument>
+std::string WineTranslated(const char* Call, TArgument Path) {
+  const auto Translate = reinterpret_cast<TResult*(__cdecl*)(TArgument)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), Call)));
+  if (!Translate) throw std::runtime_error(std::string("no ") + Call);
+  TResult* Translated = Translate(Path);
+  if (!Translated) throw std::runtime_error(std::string(Call) + " failed");
+  std::basic_string<TResult> Text(Translated);
+  HeapFree(GetProcessHeap(), 0, Translated);
+  if constexpr (sizeof(TResult) == 1) {
+    return Text;
+  } else {
+    return std::filesystem::path(Text).string();
+  }
+}
+std::filesystem::path ProgramPathOf(const std::string& LinuxPath) {
+  return WineTranslated<wchar_t>("wine_get_dos_file_name", LinuxPath.c_str());
+}
+std::string LinuxPathOf(const std::filesystem::path& Path) {
+  return WineTranslated<char>("wine_get_unix_file_name", Path.wstring().c_str());
+}
+bool RunFiller(const std::string& Command) {
+  return RunLinuxCommand(std::filesystem::path(Command).wstring());
+}
+#else
+std::filesystem::path ProgramPathOf(const std::string& LinuxPath) {
+  return std::filesystem::canonical(LinuxPath);
+}
+std::string LinuxPathOf(const std::filesystem::path& Path) { return Path.string(); }
+bool RunFiller(const std::string& Command) { return std::system(Command.c_str()) == 0; }
+#endif
+
+// Where two saves of one length differ, for a failure to show.
+std::string OffsetsWhereTheyDiffer(const std::vector<unsigned char>& A,
+                                   const std::vector<unsigned char>& B) {
+  std::ostringstream Offsets;
+  for (std::size_t i = 0; i < std::min(A.size(), B.size()); ++i) {
+    if (A[i] != B[i]) Offsets << ' ' << i;
+  }
+  if (A.size() != B.size()) Offsets << " and in length";
+  return Offsets.str();
+}
+
+struct TOutcome {
+  std::vector<unsigned char> Bytes;
+  std::vector<TRecordedBox> Boxes;
+  std::string Error;
+};
+
+class FullDiskTest : public RepairTest, public testing::WithParamInterface<TRepair> {
+ protected:
+  // Runs the repair on the save at Path, answering Yes.
+  TOutcome Run(const std::filesystem::path& Path) {
+    Boxes->Boxes.clear();
+    Boxes->Answers = {IDYES};
+    std::string Error;
+    try {
+      GetParam().Run(Path.string());
+    } catch (const Exception& Raised) {
+      Error = Raised.Message;
+    }
+    return {ReadWholeFile(Path), Boxes->Boxes, Error};
+  }
+
+  // Puts the save Before on the disk, then fills the disk up to Pages pages.
+  void Fill(const TDisk& Disk, const TSaveImage& Before, int Pages) {
+    const std::filesystem::path Source = Folder.Path() / "before.sav";
+    Before.WriteTo(Source);
+    ASSERT_TRUE(RunFiller(std::string("/usr/bin/python3 '") + KORLFIX_FULL_DISKS_SCRIPT +
+                          "' fill '" + Disk.LinuxPath + "' '" + LinuxPathOf(Source) + "' " +
+                          std::to_string(Pages)))
+        << "full_disks.py could not fill " << Disk.LinuxPath;
+  }
+};
+
+TEST_P(FullDiskTest, EndsRepairedOrAsItWasWithAMessageThatSaysWhich) {
+  const std::vector<TDisk> Disks = DisksToFill();
+  if (Disks.empty()) GTEST_SKIP() << "run by tests/support/full_disks.py, which makes the disks";
+  for (const TSaveImage& Before : {SaveEveryRepairChanges(), CentralHallSave()}) {
+    Write("slot0.sav", Before);
+    const TOutcome WithRoom = Run(Folder.Path() / "slot0.sav");
+    ASSERT_EQ(WithRoom.Error, "");
+    if (WithRoom.Bytes == Before.Bytes()) continue;  // a save this repair leaves alone
+    for (const TDisk& Disk : Disks) {
+      const std::filesystem::path Save = ProgramPathOf(Disk.LinuxPath) / "slot0.sav";
+      const std::string Unchanged = "Cannot write file \"" + Save.string() + "\". " + NoRoomText() +
+                                    ". The save game was left unchanged";
+      std::ostringstream Refused;
+      for (const int Pages : PagesLeftFree) {
+        SCOPED_TRACE(Disk.Kind + " with " + std::to_string(Pages) + " pages free, " +
+                     std::to_string(Before.RoomCodePrimary) + "/" +
+                     std::to_string(Before.RoomCodeSecondary));
+        Fill(Disk, Before, Pages);
+        const TOutcome Full = Run(Save);
+        if (Full.Bytes == WithRoom.Bytes) {
+          EXPECT_EQ(Full.Error, "");
+          EXPECT_EQ(Full.Boxes, WithRoom.Boxes);
+          continue;
+        }
+        EXPECT_TRUE(Full.Bytes == Before.Bytes())
+            << "neither repaired nor as it was: it differs from the save before at"
+            << OffsetsWhereTheyDiffer(Full.Bytes, Before.Bytes()) << " and from the repaired at"
+            << OffsetsWhereTheyDiffer(Full.Bytes, WithRoom.Bytes);
+        EXPECT_EQ(Full.Error, Unchanged);
+        for (const TRecordedBox& Box : Full.Boxes) EXPECT_NE(Box.Kind, TRecordedBox::Message);
+        EXPECT_LT(Pages, PagesEnoughForEveryRepair) << "refused with room enough";
+        Refused << ' ' << Pages;
+      }
+      if (!Refused.str().empty()) {
+        std::cout << GetParam().Name << " on " << Disk.Kind << " refused, as the disk had no room,"
+                  << " at" << Refused.str() << " pages free\n";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Repairs, FullDiskTest, testing::ValuesIn(Repairs), RepairCaseName);
+
+}  // namespace
