@@ -7,26 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/exceptions.h"
 #include "slots/save_repairs.h"
+#include "tests/support/full_disk_system.h"
 #include "tests/support/repair_cases.h"
 #include "tests/support/repair_fixture.h"
-
-#ifdef _WIN32
-#include "tests/platform/win32/linux_command.h"
-#include "tests/platform/win32/system_text.h"
-#else
-#include <cstring>
-#endif
 
 namespace {
 
@@ -48,50 +40,6 @@ std::vector<TDisk> DisksToFill() {
   }
   return Disks;
 }
-
-// What a write refused for want of room says, in the system's words.
-std::string NoRoomText() {
-#ifdef _WIN32
-  return TrimmedSystemText(ERROR_DISK_FULL);
-#else
-  return std::strerror(ENOSPC);
-#endif
-}
-
-// The save's path for the program under test, and a path of the tests' own for full_disks.py.
-#ifdef _WIN32
-// Under Wine, Windows and Linux paths are translated by Wine's own calls.
-template <class TResult, class TArgument>
-std::string WineTranslated(const char* Call, TArgument Path) {
-  const auto Translate = reinterpret_cast<TResult*(__cdecl*)(TArgument)>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), Call)));
-  if (!Translate) throw std::runtime_error(std::string("no ") + Call);
-  TResult* Translated = Translate(Path);
-  if (!Translated) throw std::runtime_error(std::string(Call) + " failed");
-  std::basic_string<TResult> Text(Translated);
-  HeapFree(GetProcessHeap(), 0, Translated);
-  if constexpr (sizeof(TResult) == 1) {
-    return Text;
-  } else {
-    return std::filesystem::path(Text).string();
-  }
-}
-std::filesystem::path ProgramPathOf(const std::string& LinuxPath) {
-  return WineTranslated<wchar_t>("wine_get_dos_file_name", LinuxPath.c_str());
-}
-std::string LinuxPathOf(const std::filesystem::path& Path) {
-  return WineTranslated<char>("wine_get_unix_file_name", Path.wstring().c_str());
-}
-bool RunFiller(const std::string& Command) {
-  return RunLinuxCommand(std::filesystem::path(Command).wstring());
-}
-#else
-std::filesystem::path ProgramPathOf(const std::string& LinuxPath) {
-  return std::filesystem::canonical(LinuxPath);
-}
-std::string LinuxPathOf(const std::filesystem::path& Path) { return Path.string(); }
-bool RunFiller(const std::string& Command) { return std::system(Command.c_str()) == 0; }
-#endif
 
 // Where two saves of one length differ, for a failure to show.
 std::string OffsetsWhereTheyDiffer(const std::vector<unsigned char>& A,
@@ -129,9 +77,9 @@ class FullDiskTest : public RepairTest, public testing::WithParamInterface<TRepa
   void Fill(const TDisk& Disk, const TSaveImage& Before, int Pages) {
     const std::filesystem::path Source = Folder.Path() / "before.sav";
     Before.WriteTo(Source);
-    ASSERT_TRUE(RunFiller(std::string("/usr/bin/python3 '") + KORLFIX_FULL_DISKS_SCRIPT +
-                          "' fill '" + Disk.LinuxPath + "' '" + LinuxPathOf(Source) + "' " +
-                          std::to_string(Pages)))
+    ASSERT_TRUE(RunLinuxShellCommand(std::string("/usr/bin/python3 '") + KORLFIX_FULL_DISKS_SCRIPT +
+                                     "' fill '" + Disk.LinuxPath + "' '" + LinuxPathOf(Source) +
+                                     "' " + std::to_string(Pages)))
         << "full_disks.py could not fill " << Disk.LinuxPath;
   }
 };

@@ -67,6 +67,8 @@ def allocate(fd, offset, length):
 def fill(disk, save, pages):
     if not 0 <= pages <= GAP_PAGES:
         raise SystemExit(f"full_disks: from 0 to {GAP_PAGES} pages can be left free, not {pages}")
+    if not os.path.ismount(disk):  # never fill the disk the tests run on
+        raise SystemExit(f"full_disks: {disk} is not a file system of its own")
     empty(disk)
     with open(save, "rb") as source:
         data = source.read()
@@ -184,11 +186,31 @@ def run(folder, kinds, command):
     for stop in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
         signal.signal(stop, lambda number, _: sys.exit(128 + number))
     take_down(folder)  # what a run killed outright left behind
+    tests = None
     try:
         disks = bring_up(folder, kinds)
-        return subprocess.run(command, env=dict(os.environ, KORLFIX_FULL_DISKS=disks)).returncode
+        # In a process group of its own, so that the programs it starts (Wine's) end with it.
+        tests = subprocess.Popen(command, env=dict(os.environ, KORLFIX_FULL_DISKS=disks),
+                                 start_new_session=True)
+        return tests.wait()
     finally:
+        if tests is not None and tests.poll() is None:
+            end(tests)
         take_down(folder)
+
+
+def end(tests):
+    """Ends the tests stopped with this script, and what they started, before the unmount."""
+    for stop in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(tests.pid, stop)
+        except ProcessLookupError:
+            return
+        try:
+            tests.wait(timeout=10)
+            return
+        except subprocess.TimeoutExpired:
+            pass
 
 
 def main(arguments):
