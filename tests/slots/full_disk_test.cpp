@@ -41,6 +41,10 @@ std::vector<TDisk> DisksToFill() {
   return Disks;
 }
 
+// A save copied with cp on btrfs or XFS shares its extents with the copy (coreutils clones where
+// it can), so that even XFS writes an overwrite of it to new space.
+bool CanShareExtents(const TDisk& Disk) { return Disk.Kind == "btrfs" || Disk.Kind == "xfs"; }
+
 // Where two saves of one length differ, for a failure to show.
 std::string OffsetsWhereTheyDiffer(const std::vector<unsigned char>& A,
                                    const std::vector<unsigned char>& B) {
@@ -73,13 +77,14 @@ class FullDiskTest : public RepairTest, public testing::WithParamInterface<TRepa
     return {ReadWholeFile(Path), Boxes->Boxes, Error};
   }
 
-  // Puts the save Before on the disk, then fills the disk up to Pages pages.
-  void Fill(const TDisk& Disk, const TSaveImage& Before, int Pages) {
+  // Puts the save Before on the disk, sharing its extents with a copy or not, then fills the
+  // disk up to Pages pages.
+  void Fill(const TDisk& Disk, const TSaveImage& Before, int Pages, bool Shared) {
     const std::filesystem::path Source = Folder.Path() / "before.sav";
     Before.WriteTo(Source);
     ASSERT_TRUE(RunLinuxShellCommand(std::string("/usr/bin/python3 '") + KORLFIX_FULL_DISKS_SCRIPT +
                                      "' fill '" + Disk.LinuxPath + "' '" + LinuxPathOf(Source) +
-                                     "' " + std::to_string(Pages)))
+                                     "' " + std::to_string(Pages) + (Shared ? " shared" : "")))
         << "full_disks.py could not fill " << Disk.LinuxPath;
   }
 };
@@ -87,21 +92,32 @@ class FullDiskTest : public RepairTest, public testing::WithParamInterface<TRepa
 TEST_P(FullDiskTest, EndsRepairedOrAsItWasWithAMessageThatSaysWhich) {
   const std::vector<TDisk> Disks = DisksToFill();
   if (Disks.empty()) GTEST_SKIP() << "run by tests/support/full_disks.py, which makes the disks";
-  for (const TSaveImage& Before : {SaveEveryRepairChanges(), CentralHallSave()}) {
+  // The first of these saves that the repair changes: the one in the Central Hall, which the
+  // swap moves as the report had it and whose state the fix advances; else the one that every
+  // repair changes.
+  TSaveImage Before;
+  TOutcome WithRoom;
+  for (const TSaveImage& Candidate : {CentralHallSave(), SaveEveryRepairChanges()}) {
+    Before = Candidate;
     Write("slot0.sav", Before);
-    const TOutcome WithRoom = Run(Folder.Path() / "slot0.sav");
-    ASSERT_EQ(WithRoom.Error, "");
-    if (WithRoom.Bytes == Before.Bytes()) continue;  // a save this repair leaves alone
-    for (const TDisk& Disk : Disks) {
-      const std::filesystem::path Save = ProgramPathOf(Disk.LinuxPath) / "slot0.sav";
-      const std::string Unchanged = "Cannot write file \"" + Save.string() + "\". " + NoRoomText() +
-                                    ". The save game was left unchanged";
+    WithRoom = Run(Folder.Path() / "slot0.sav");
+    if (WithRoom.Bytes != Before.Bytes()) break;
+  }
+  ASSERT_EQ(WithRoom.Error, "");
+  ASSERT_NE(WithRoom.Bytes, Before.Bytes());
+  for (const TDisk& Disk : Disks) {
+    const std::filesystem::path Save = ProgramPathOf(Disk.LinuxPath) / "slot0.sav";
+    const std::string Unchanged = "Cannot write file \"" + Save.string() + "\". " + NoRoomText() +
+                                  ". The save game was left unchanged";
+    for (const bool Shared : {false, true}) {
+      if (Shared && !CanShareExtents(Disk)) continue;
+      const std::string Sharing = Shared ? ", sharing its extents with a copy" : "";
       std::ostringstream Refused;
       for (const int Pages : PagesLeftFree) {
-        SCOPED_TRACE(Disk.Kind + " with " + std::to_string(Pages) + " pages free, " +
+        SCOPED_TRACE(Disk.Kind + " with " + std::to_string(Pages) + " pages free" + Sharing + ", " +
                      std::to_string(Before.RoomCodePrimary) + "/" +
                      std::to_string(Before.RoomCodeSecondary));
-        Fill(Disk, Before, Pages);
+        Fill(Disk, Before, Pages, Shared);
         const TOutcome Full = Run(Save);
         if (Full.Bytes == WithRoom.Bytes) {
           EXPECT_EQ(Full.Error, "");
@@ -118,8 +134,8 @@ TEST_P(FullDiskTest, EndsRepairedOrAsItWasWithAMessageThatSaysWhich) {
         Refused << ' ' << Pages;
       }
       if (!Refused.str().empty()) {
-        std::cout << GetParam().Name << " on " << Disk.Kind << " refused, as the disk had no room,"
-                  << " at" << Refused.str() << " pages free\n";
+        std::cout << GetParam().Name << " on " << Disk.Kind << Sharing
+                  << ": refused, as the disk had no room, at" << Refused.str() << " pages free\n";
       }
     }
   }

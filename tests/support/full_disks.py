@@ -7,12 +7,14 @@ full_disks.py run FOLDER KIND... -- COMMAND...
     ("btrfs=PATH ext4=PATH ..."), and unmounts, detaches and removes all of it again, however
     COMMAND ends. Ends with COMMAND's status, or with 77 (skipped), saying why, where no loop
     file system can be had (not root, no /dev/loop-control, no mkfs, a mount refused).
-full_disks.py fill DISK SAVE PAGES
-    Empties the file system mounted at DISK, copies SAVE onto it as slot0.sav, and fills it so
+full_disks.py fill DISK SAVE PAGES [shared]
+    Empties the file system mounted at DISK, copies SAVE onto it as slot0.sav (shared: and clones
+    it as backup.sav, which shares its extents, as cp copies on btrfs and XFS), and fills it so
     that PAGES pages of 4 KiB stay free.
 """
 import ctypes
 import errno
+import fcntl
 import os
 import shutil
 import signal
@@ -22,6 +24,7 @@ import sys
 PAGE = 4096
 GAP_PAGES = 16  # the most a test leaves free: 64 KiB
 SKIPPED = 77
+FICLONE = 0x40049409  # linux/fs.h: _IOW(0x94, 9, int)
 
 # Image sizes: about the least each mkfs accepts; the images are sparse.
 IMAGES = {
@@ -64,7 +67,7 @@ def allocate(fd, offset, length):
         return False
 
 
-def fill(disk, save, pages):
+def fill(disk, save, pages, shared):
     if not 0 <= pages <= GAP_PAGES:
         raise SystemExit(f"full_disks: from 0 to {GAP_PAGES} pages can be left free, not {pages}")
     if not os.path.ismount(disk):  # never fill the disk the tests run on
@@ -72,10 +75,16 @@ def fill(disk, save, pages):
     empty(disk)
     with open(save, "rb") as source:
         data = source.read()
-    fd = os.open(os.path.join(disk, "slot0.sav"), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+    fd = os.open(os.path.join(disk, "slot0.sav"), os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
     try:
         os.write(fd, data)
         os.fsync(fd)
+        if shared:
+            copy = os.open(os.path.join(disk, "backup.sav"), os.O_WRONLY | os.O_CREAT | os.O_EXCL)
+            try:
+                fcntl.ioctl(copy, FICLONE, fd)
+            finally:
+                os.close(copy)
     finally:
         os.close(fd)
     # The pages to give back later, each its own allocation: on btrfs an extent is freed only
@@ -86,12 +95,18 @@ def fill(disk, save, pages):
         for page in range(GAP_PAGES):
             if not allocate(gap, page * PAGE, PAGE):
                 raise SystemExit(f"full_disks: {disk} has no room for the pages to leave free")
-        # Everything else, in ever smaller pieces; again once the system has given back what it
-        # held for a while (btrfs, XFS), until nothing more fits.
+        # Everything else: what the system says is free at once, then the rest in ever smaller
+        # pieces (a refused allocation costs btrfs a flush); again once the system has given
+        # back what it held for a while (btrfs, XFS), until nothing more fits.
         end = 0
         while True:
             start = end
-            size = 1 << 30
+            status = os.statvfs(disk)
+            free = status.f_bavail * status.f_frsize // PAGE * PAGE
+            size = 1 << free.bit_length()
+            if free and allocate(filler, end, free):
+                end += free
+                size = GAP_PAGES * PAGE
             while size >= PAGE:
                 if allocate(filler, end, size):
                     end += size
@@ -217,8 +232,8 @@ def main(arguments):
     if len(arguments) >= 4 and arguments[0] == "run" and "--" in arguments[3:]:
         end = arguments.index("--", 2)
         return run(arguments[1], arguments[2:end], arguments[end + 1:])
-    if len(arguments) == 4 and arguments[0] == "fill":
-        fill(arguments[1], arguments[2], int(arguments[3]))
+    if len(arguments) in (4, 5) and arguments[0] == "fill" and arguments[4:] in ([], ["shared"]):
+        fill(arguments[1], arguments[2], int(arguments[3]), arguments[4:] == ["shared"])
         return 0
     print(__doc__, file=sys.stderr)
     return 2
