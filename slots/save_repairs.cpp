@@ -77,10 +77,11 @@ class TSaveEdit {
   }
 
  private:
-  // On a copy-on-write file system (btrfs) an overwrite in place takes new space, while the
-  // space it replaces stays taken by the rest of its extent: on a nearly full disk the first
-  // change may be stored, the second refused, and the undo of the first refused too. The system
-  // sets a page's room aside when a write first dirties it; written again before it goes to the
+  // On a copy-on-write file system an overwrite in place takes new space: on btrfs, where the
+  // space it replaces stays taken by the rest of its extent, a nearly full disk may let the
+  // first change through, refuse the second, and refuse the undo of the first too (XFS refuses
+  // the same way for a save whose extents a copy shares, though not the undo). The system sets
+  // a page's room aside when a write first dirties it; written again before it goes to the
   // disk, the page keeps that room and needs a page more only for the moment of the write. So
   // every field the edit changes is first written over with the value it holds: on a disk
   // without room for the whole edit this is what fails, while the save holds what it held, and
