@@ -162,8 +162,10 @@ def bring_up(folder, kinds):
             raise SystemExit(f"full_disks: no file system {kind}")
     if os.geteuid() != 0:
         skip("loop file systems need root")
-    if not os.path.exists("/dev/loop-control"):
+    if any(kind in IMAGES for kind in kinds) and not os.path.exists("/dev/loop-control"):
         skip("no loop device can be had here (/dev/loop-control is missing)")
+    # The mkfs tools are in sbin, which a root shell's PATH may leave out (su without -).
+    os.environ["PATH"] += os.pathsep + os.pathsep.join(["/usr/sbin", "/sbin"])
     for kind in kinds:
         mkfs = IMAGES.get(kind, (0, ["mount"]))[1]
         if shutil.which(mkfs[0]) is None:
