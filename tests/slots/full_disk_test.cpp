@@ -64,10 +64,10 @@ struct TOutcome {
 
 class FullDiskTest : public RepairTest, public testing::WithParamInterface<TRepair> {
  protected:
-  // Runs the repair on the save at Path, answering Yes.
-  TOutcome Run(const std::filesystem::path& Path) {
+  // Runs the repair on the save at Path, answering as Case does.
+  TOutcome Run(const TRepairCase& Case, const std::filesystem::path& Path) {
     Boxes->Boxes.clear();
-    Boxes->Answers = {IDYES};
+    Boxes->Answers = {Case.Answer};
     std::string Error;
     try {
       GetParam().Run(Path.string());
@@ -92,19 +92,12 @@ class FullDiskTest : public RepairTest, public testing::WithParamInterface<TRepa
 TEST_P(FullDiskTest, EndsRepairedOrAsItWasWithAMessageThatSaysWhich) {
   const std::vector<TDisk> Disks = DisksToFill();
   if (Disks.empty()) GTEST_SKIP() << "run by tests/support/full_disks.py, which makes the disks";
-  // The first of these saves that the repair changes: the one in the Central Hall, which the
-  // swap moves as the report had it and whose state the fix advances; else the one that every
-  // repair changes.
-  TSaveImage Before;
-  TOutcome WithRoom;
-  for (const TSaveImage& Candidate : {CentralHallSave(), SaveEveryRepairChanges()}) {
-    Before = Candidate;
-    Write("slot0.sav", Before);
-    WithRoom = Run(Folder.Path() / "slot0.sav");
-    if (WithRoom.Bytes != Before.Bytes()) break;
-  }
-  ASSERT_EQ(WithRoom.Error, "");
-  ASSERT_NE(WithRoom.Bytes, Before.Bytes());
+  // The repair's first run that changes its save: the swap from the Central Hall, the fix that
+  // changes both its fields, Double H Fix in the Surveillance Room.
+  const TRepairCase* Case = ChangingCaseOf(GetParam());
+  ASSERT_NE(Case, nullptr);
+  const TSaveImage& Before = Case->Before;
+  const std::vector<unsigned char> Repaired = Case->After.Bytes();
   for (const TDisk& Disk : Disks) {
     const std::filesystem::path Save = ProgramPathOf(Disk.LinuxPath) / "slot0.sav";
     const std::string Unchanged = "Cannot write file \"" + Save.string() + "\". " + NoRoomText() +
@@ -118,16 +111,17 @@ TEST_P(FullDiskTest, EndsRepairedOrAsItWasWithAMessageThatSaysWhich) {
                      std::to_string(Before.RoomCodePrimary) + "/" +
                      std::to_string(Before.RoomCodeSecondary));
         Fill(Disk, Before, Pages, Shared);
-        const TOutcome Full = Run(Save);
-        if (Full.Bytes == WithRoom.Bytes) {
+        const TOutcome Full = Run(*Case, Save);
+        if (Full.Bytes == Repaired) {
           EXPECT_EQ(Full.Error, "");
-          EXPECT_EQ(Full.Boxes, WithRoom.Boxes);
+          ASSERT_FALSE(Full.Boxes.empty());
+          EXPECT_EQ(Full.Boxes.back().Text, Case->Told());
           continue;
         }
         EXPECT_TRUE(Full.Bytes == Before.Bytes())
             << "neither repaired nor as it was: it differs from the save before at"
             << OffsetsWhereTheyDiffer(Full.Bytes, Before.Bytes()) << " and from the repaired at"
-            << OffsetsWhereTheyDiffer(Full.Bytes, WithRoom.Bytes);
+            << OffsetsWhereTheyDiffer(Full.Bytes, Repaired);
         EXPECT_EQ(Full.Error, Unchanged);
         for (const TRecordedBox& Box : Full.Boxes) EXPECT_NE(Box.Kind, TRecordedBox::Message);
         EXPECT_LT(Pages, PagesEnoughForEveryRepair) << "refused with room enough";
