@@ -165,8 +165,8 @@ WHY = {
     "statx on the path": "as newfstatat on the path",
     "openat": "the open, read and write, with O_NONBLOCK so that a FIFO swapped in cannot hang it",
     "newfstatat on the descriptor": "at the open: what was opened is a regular file, its "
-    "length, identity and times; just before the writes: still linked, as long and with the "
-    "same times (another writer shows there where no lease could be had)",
+    "length, identity and times; just before the writes: still linked, as long, and whether "
+    "its times moved (which, as a lease let go or none had, has the fields read again)",
     "fstat": "as newfstatat on the descriptor",
     "statx on the descriptor": "as newfstatat on the descriptor",
     "flock": "the exclusive lock: no second copy of the program, nor anything else that "
@@ -177,7 +177,7 @@ WHY = {
     "fcntl F_SETLEASE F_UNLCK": "a lease let go when it was claimed",
     "fcntl F_GETLEASE": "just before the writes, the first of the checks: the lease is still ours, nobody opened the file (one let go meanwhile is asked for again, which is granted only once nobody else has the file open)",
     "pread64": "one read of each field the repair looks at",
-    "pwrite64": "one write of each field the repair changes",
+    "pwrite64": "one write of each field the repair changes; where it changes more than one, each first written with the value it holds, which claims the room on a copy-on-write disk before anything changes",
     "fsync": "the changes on the disk before the repair says it is done",
     "close": "the end of the stream, which also drops the lock and the lease",
 }
