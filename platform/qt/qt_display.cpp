@@ -1,5 +1,6 @@
 #include "platform/qt/qt_display.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -7,10 +8,13 @@
 #include <xcb/xcb.h>
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QPluginLoader>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -24,19 +28,45 @@ std::string_view Variable(const char* Name) {
   return Value ? Value : "";
 }
 
-// What QT_QPA_PLATFORM names: platforms tried in turn, separated by ';', each with its
-// options after a ':'.
-std::vector<std::string_view> PlatformsNamed(std::string_view List) {
-  std::vector<std::string_view> Names;
+bool IsSet(const char* Name) { return ::getenv(Name) != nullptr; }
+
+// What a platform list names: platforms tried in turn, separated by ';', each with its options
+// after a ':'. Qt takes the names in lower case.
+std::vector<std::string> PlatformsNamed(std::string_view List) {
+  std::vector<std::string> Names;
   while (!List.empty()) {
     const auto End = List.find(';');
-    std::string_view Entry = List.substr(0, End);
+    std::string Entry(List.substr(0, End));
     Entry = Entry.substr(0, Entry.find(':'));
+    for (char& Letter : Entry) Letter = static_cast<char>(std::tolower(Letter));
     if (!Entry.empty()) Names.push_back(Entry);
     if (End == std::string_view::npos) break;
     List.remove_prefix(End + 1);
   }
   return Names;
+}
+
+// The platforms Qt tries, in its order: those QT_QPA_PLATFORM names; else, as QGuiApplication
+// chooses, X where DISPLAY is set, Wayland before it where WAYLAND_DISPLAY is set or the
+// session says it is a Wayland one, and Qt's own default (X) where neither took its place. A
+// compositor started from a console names its socket, and the session is "tty".
+std::vector<std::string> PlatformsQtTries() {
+  if (const std::string_view Told = Variable("QT_QPA_PLATFORM"); !Told.empty()) {
+    return PlatformsNamed(Told);
+  }
+  std::vector<std::string> Default = PlatformsNamed(QGuiApplication::platformName().toStdString());
+  const std::string Base = Default.empty() ? std::string() : Default.front();
+  std::vector<std::string> Platforms;
+  if (IsSet("DISPLAY")) {
+    Platforms.push_back("xcb");
+    if (Base == "xcb") Default.clear();
+  }
+  if (IsSet("WAYLAND_DISPLAY") || Variable("XDG_SESSION_TYPE") == "wayland") {
+    Platforms.insert(Platforms.begin(), Base.starts_with("wayland") ? Base : "wayland");
+    if (Base.starts_with("wayland")) Default.clear();
+  }
+  Platforms.insert(Platforms.end(), Default.begin(), Default.end());
+  return Platforms;
 }
 
 // As Qt's xcb platform connects: DISPLAY, with the X authority of the session.
@@ -47,15 +77,21 @@ bool XDisplayReachable() {
   return Reached;
 }
 
-// As libwayland-client connects: WAYLAND_DISPLAY, a socket name in XDG_RUNTIME_DIR or an
-// absolute path. Without WAYLAND_DISPLAY no Wayland session is running.
+// As libwayland-client connects: to the socket it was handed (WAYLAND_SOCKET), else to
+// WAYLAND_DISPLAY, "wayland-0" when that is not set, a socket name in XDG_RUNTIME_DIR or an
+// absolute path.
 bool WaylandDisplayReachable() {
-  const std::string_view Name = Variable("WAYLAND_DISPLAY");
-  if (Name.empty()) return false;
-  std::string Path(Name);
-  if (Name.front() != '/') {
+  if (const char* Handed = ::getenv("WAYLAND_SOCKET")) {
+    char* End = nullptr;
+    const long Socket = std::strtol(Handed, &End, 10);
+    return End != Handed && *End == '\0' && Socket >= 0 &&
+           ::fcntl(static_cast<int>(Socket), F_GETFD) != -1;
+  }
+  const char* Named = ::getenv("WAYLAND_DISPLAY");
+  std::string Path = Named ? Named : "wayland-0";
+  if (Path.empty() || Path.front() != '/') {
     const std::string_view RuntimeDir = Variable("XDG_RUNTIME_DIR");
-    if (RuntimeDir.empty()) return false;
+    if (RuntimeDir.empty() || RuntimeDir.front() != '/') return false;
     Path = std::string(RuntimeDir) + "/" + Path;
   }
   sockaddr_un Address{};
@@ -123,14 +159,8 @@ std::string Described(const char* Name) {
 }  // namespace
 
 std::optional<std::string> UnreachableDesktop() {
-  std::vector<std::string_view> Platforms = PlatformsNamed(Variable("QT_QPA_PLATFORM"));
-  if (Platforms.empty()) {
-    // Qt's own choice: X, unless the session says it is a Wayland one.
-    Platforms = {"xcb"};
-    if (Variable("XDG_SESSION_TYPE") == "wayland") Platforms.insert(Platforms.begin(), "wayland");
-  }
   bool WaylandWithoutPlugin = false;
-  for (const std::string_view Platform : Platforms) {
+  for (const std::string& Platform : PlatformsQtTries()) {
     if (Platform == "xcb") {
       if (XDisplayReachable()) return std::nullopt;
     } else if (Platform.starts_with("wayland")) {

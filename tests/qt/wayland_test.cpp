@@ -34,10 +34,12 @@ struct TScratch {
   std::filesystem::path Path;
 };
 
-// Weston on its headless backend, with its socket in a runtime folder of its own.
+// Weston on its headless backend, with its socket in a runtime folder of its own: by default
+// under a name of the test's, or under libwayland's default name, which a client finds
+// without WAYLAND_DISPLAY.
 class TCompositor {
  public:
-  TCompositor() {
+  explicit TCompositor(std::string SocketName = "wayland-korlfix") : Socket(std::move(SocketName)) {
     Process.emplace(std::vector<std::string>{"weston", "--backend=headless-backend.so",
                                              "--socket=" + Socket, "--idle-time=0"},
                     Files.Path / "weston-out", Files.Path / "weston-err",
@@ -48,7 +50,7 @@ class TCompositor {
   }
   std::string RuntimeDir() const { return Files.Path.string(); }
   void End() { Process.reset(); }
-  const std::string Socket = "wayland-korlfix";
+  const std::string Socket;
 
  private:
   TScratch Files;
@@ -78,8 +80,10 @@ class WaylandTest : public testing::Test {
   }
   static void TearDownTestSuite() { Compositor.reset(); }
 
-  // Starts korlfix in the test's folder of saves, with the Wayland plugin hidden or not.
-  void Start(bool HidePlugin, const std::vector<std::string>& Variables) {
+  // Starts korlfix in the test's folder of saves, with the Wayland plugin hidden or not, in the
+  // runtime folder of the given compositor, else of the suite's.
+  void Start(bool HidePlugin, const std::vector<std::string>& Variables,
+             const TCompositor* On = nullptr) {
     std::vector<std::string> Arguments{ProgramUnderTest()};
     if (HidePlugin) {
       CopyWithoutWayland(Files.Path / "platforms");
@@ -96,7 +100,7 @@ class WaylandTest : public testing::Test {
                    ProgramUnderTest()};
     }
     std::vector<std::string> All = Variables;
-    All.push_back("XDG_RUNTIME_DIR=" + Compositor->RuntimeDir());
+    All.push_back("XDG_RUNTIME_DIR=" + (On ? On : Compositor.get())->RuntimeDir());
     // TProcess would add this process's environment after these: env -i starts the program
     // with these alone.
     std::vector<std::string> Command{"env", "-i"};
@@ -197,6 +201,50 @@ TEST_F(WaylandTest, WithThePluginOpensItsWindowOnWayland) {
   EXPECT_TRUE(WaitForTheWindowOnWayland());
   EXPECT_FALSE(Program->WaitForExit(0ms)) << "it ended: " << Errors().substr(0, 2000);
   EXPECT_EQ(Errors().find("korlfix:"), std::string::npos);
+}
+
+// Every Wayland desktop Qt itself opens on, with no X display: a compositor started from a
+// console (the session "tty"), one that names no session type, and one that a client finds
+// under libwayland's default socket name without WAYLAND_DISPLAY, where the session or
+// QT_QPA_PLATFORM sends Qt to Wayland.
+TEST_F(WaylandTest, OpensOnEveryWaylandDesktopQtOpensOn) {
+  if (!std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so")) {
+    GTEST_SKIP() << "qt6-wayland is not installed";
+  }
+  TCompositor Default("wayland-0");
+  struct TCase {
+    std::vector<std::string> Variables;
+    const TCompositor* On;
+  };
+  const std::vector<TCase> Cases = {
+      {{"XDG_SESSION_TYPE=tty", "WAYLAND_DISPLAY=" + Compositor->Socket}, nullptr},
+      {{"WAYLAND_DISPLAY=" + Compositor->Socket}, nullptr},
+      {{"XDG_SESSION_TYPE=wayland"}, &Default},
+      {{"QT_QPA_PLATFORM=wayland", "XDG_SESSION_TYPE=tty"}, &Default},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Variables.front());
+    std::vector<std::string> Variables = Case.Variables;
+    Variables.push_back("WAYLAND_DEBUG=client");
+    Start(false, Variables, Case.On);
+    EXPECT_TRUE(WaitForTheWindowOnWayland());
+    EXPECT_FALSE(Program->WaitForExit(0ms)) << "it ended: " << Errors().substr(0, 2000);
+    EXPECT_EQ(Errors().find("korlfix:"), std::string::npos);
+    Program.reset();
+  }
+}
+
+// Where Qt would not try Wayland (no WAYLAND_DISPLAY, a console session, Qt's default of X), a
+// compositor on the default socket is not a desktop it opens on: one line, status 1.
+TEST_F(WaylandTest, WhereQtWouldNotTryWaylandSaysSoInOneLine) {
+  TCompositor Default("wayland-0");
+  Start(false, {"XDG_SESSION_TYPE=tty"}, &Default);
+  const auto Status = Program->WaitForExit(20s);
+  ASSERT_TRUE(Status) << "it runs on: " << Errors();
+  EXPECT_EQ(*Status, 1);
+  EXPECT_EQ(Errors(),
+            "korlfix: needs a graphical desktop, and none could be reached (DISPLAY is not set, "
+            "WAYLAND_DISPLAY is not set)\n");
 }
 
 // The compositor ending under the window (a logout): Qt's Wayland plugin ends the program at
