@@ -8,11 +8,14 @@
 #include <xcb/xcb.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QPluginLoader>
+#include <QSettings>
+#include <QVersionNumber>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -106,33 +109,53 @@ bool WaylandDisplayReachable() {
   return Reached;
 }
 
-// The folders Qt looks in for a platform plugin, in its order: the platform plugin path it is
-// told, then the plugin paths (QT_PLUGIN_PATH, Qt's own, the program's folder), each with its
-// "platforms" folder.
-QStringList PlatformPluginFolders() {
-  QStringList Folders;
-  if (const std::string_view Told = Variable("QT_QPA_PLATFORM_PLUGIN_PATH"); !Told.empty()) {
-    Folders.append(QString::fromLocal8Bit(Told.data(), static_cast<qsizetype>(Told.size())));
-  }
-  QStringList PluginPaths =
-      QString::fromLocal8Bit(Variable("QT_PLUGIN_PATH").data()).split(u':', Qt::SkipEmptyParts);
-  PluginPaths.append(QLibraryInfo::path(QLibraryInfo::PluginsPath));
-  std::error_code Unknown;
-  const std::filesystem::path Program = std::filesystem::read_symlink("/proc/self/exe", Unknown);
-  if (!Unknown) PluginPaths.append(QString::fromStdString(Program.parent_path().string()));
-  for (const QString& Path : PluginPaths) Folders.append(Path + QStringLiteral("/platforms"));
-  return Folders;
+QString Local(std::string_view Text) {
+  return QString::fromLocal8Bit(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
-// Whether Qt finds a platform plugin for Platform ("wayland", "wayland-egl") and can load it:
-// without Debian's qt6-wayland, a Wayland desktop is reachable and Qt still gives up on it.
-bool PlatformPluginLoads(std::string_view Platform) {
-  const QString Key = QString::fromUtf8(Platform.data(), static_cast<qsizetype>(Platform.size()));
-  for (const QString& Folder : PlatformPluginFolders()) {
+// The folder the program runs from, as Qt's application folder: the program file's own.
+std::filesystem::path ProgramFolder() {
+  std::error_code Unknown;
+  return std::filesystem::read_symlink("/proc/self/exe", Unknown).parent_path();
+}
+
+// The folders Qt's plugin loader will look in once the QApplication is up, in its order: the
+// platform plugin path it is told, QT_PLUGIN_PATH, Qt's plugin folder and the program's
+// folder, each named once.
+QStringList PluginPaths(const QString& Told, const QString& QtsOwn) {
+  QStringList Paths;
+  const auto Add = [&](QString Path, bool OnlyIfThere) {
+    if (QFileInfo::exists(Path)) {
+      Path = QDir(Path).canonicalPath();
+    } else if (OnlyIfThere) {
+      return;
+    }
+    if (!Paths.contains(Path)) Paths.append(Path);
+  };
+  if (!Told.isEmpty()) Add(Told, true);
+  for (const QString& Path : Local(Variable("QT_PLUGIN_PATH")).split(u':', Qt::SkipEmptyParts)) {
+    Add(Path, false);
+  }
+  Add(QtsOwn, true);
+  Add(QString::fromStdString(ProgramFolder().string()), true);
+  return Paths;
+}
+
+// The platform plugin for Key that Qt's loader takes from Folders: the first one found,
+// unless it was built for a later Qt than this one and a later one fits.
+std::optional<QString> PlatformPluginIn(const QStringList& Folders, const QString& Key) {
+  const auto Version = [](const QJsonObject& About) {
+    return About.value(QStringLiteral("version")).toInteger();
+  };
+  const QVersionNumber Running = QLibraryInfo::version();
+  const qint64 ThisQt = QT_VERSION_CHECK(Running.majorVersion(), Running.minorVersion(), 0);
+  std::optional<QString> Chosen;
+  qint64 ChosenFor = 0;
+  for (const QString& Folder : Folders) {
     const QDir Plugins(Folder);
     for (const QString& File : Plugins.entryList(QDir::Files)) {
-      QPluginLoader Plugin(Plugins.absoluteFilePath(File));
-      const QJsonObject About = Plugin.metaData();
+      const QString Path = Plugins.absoluteFilePath(File);
+      const QJsonObject About = QPluginLoader(Path).metaData();  // read from the file, not loaded
       if (About.value(QStringLiteral("IID")).toString() !=
           QStringLiteral("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface.5.3")) {
         continue;
@@ -142,10 +165,31 @@ bool PlatformPluginLoads(std::string_view Platform) {
                                   .value(QStringLiteral("Keys"))
                                   .toArray();
       for (const auto& Named : Keys) {
-        // Loaded, it stays for Qt, which loads it again in a moment.
-        if (Named.toString().compare(Key, Qt::CaseInsensitive) == 0 && Plugin.load()) return true;
+        if (Named.toString().compare(Key, Qt::CaseInsensitive) != 0) continue;
+        if (!Chosen || (ChosenFor > ThisQt && Version(About) <= ThisQt)) {
+          Chosen = Path;
+          ChosenFor = Version(About);
+        }
       }
     }
+  }
+  return Chosen;
+}
+
+// Whether Qt will find a platform plugin for Platform ("wayland", "wayland-egl") and load it:
+// without Debian's qt6-wayland, a Wayland desktop is reachable and Qt still gives up on it.
+// Only the plugin Qt would take is loaded (and stays for Qt, which loads it again in a
+// moment): first from the folder Qt is told, as Qt tries that one first, then from its paths.
+bool PlatformPluginLoads(const std::string& Platform, const TQtPlugins& Plugins) {
+  const QString Key = QString::fromStdString(Platform);
+  const QString Told = Local(Variable("QT_QPA_PLATFORM_PLUGIN_PATH"));
+  QStringList Folders;
+  for (const QString& Path : PluginPaths(Told, QString::fromStdString(Plugins.Folder.string()))) {
+    Folders.append(Path + QStringLiteral("/platforms"));
+  }
+  for (const auto& Chosen : {Told.isEmpty() ? std::nullopt : PlatformPluginIn({Told}, Key),
+                             PlatformPluginIn(Folders, Key)}) {
+    if (Chosen && QPluginLoader(*Chosen).load()) return true;
   }
   return false;
 }
@@ -158,19 +202,51 @@ std::string Described(const char* Name) {
 
 }  // namespace
 
+TQtPlugins QtPluginsFor(const std::filesystem::path& Folder) {
+  const QDir Program(QString::fromStdString(Folder.string()));
+  // As QLibraryInfo reads them once there is an application, not before.
+  for (const QString& Name : {QStringLiteral("qt6.conf"), QStringLiteral("qt.conf")}) {
+    const QString File = Program.filePath(Name);
+    if (!QFileInfo::exists(File)) continue;
+    QSettings Conf(File, QSettings::IniFormat);
+    const QStringList Groups = Conf.childGroups();
+    // Platform arguments alone leave Qt's paths as they are.
+    if (Groups.contains(QStringLiteral("Platforms")) && !Groups.contains(QStringLiteral("Paths"))) {
+      break;
+    }
+    Conf.beginGroup(QStringLiteral("Paths"));
+    const QDir Prefix(Program.absoluteFilePath(
+        Conf.value(QStringLiteral("Prefix"), QStringLiteral(".")).toString()));
+    return {QDir::cleanPath(
+                Prefix.absoluteFilePath(
+                    Conf.value(QStringLiteral("Plugins"), QStringLiteral("plugins")).toString()))
+                .toStdString(),
+            true};
+  }
+  return {QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString(), false};
+}
+
 std::optional<std::string> UnreachableDesktop() {
+  const TQtPlugins Plugins = QtPluginsFor(ProgramFolder());
   bool WaylandWithoutPlugin = false;
   for (const std::string& Platform : PlatformsQtTries()) {
     if (Platform == "xcb") {
       if (XDisplayReachable()) return std::nullopt;
     } else if (Platform.starts_with("wayland")) {
       if (WaylandDisplayReachable()) {
-        if (PlatformPluginLoads(Platform)) return std::nullopt;
+        if (PlatformPluginLoads(Platform, Plugins)) return std::nullopt;
         WaylandWithoutPlugin = true;  // Qt goes on to the next platform, if there is one
       }
     } else {
       return std::nullopt;  // offscreen, minimal, a framebuffer: no desktop to reach
     }
+  }
+  if (WaylandWithoutPlugin && Plugins.Bundled) {
+    // A program that brings its own Qt: no package of the system's would help.
+    return "needs Qt's Wayland platform plugin for the Wayland desktop it found, and it cannot "
+           "be loaded from " +
+           (Plugins.Folder / "platforms").string() + " (" + Described("DISPLAY") + ", " +
+           Described("WAYLAND_DISPLAY") + ")";
   }
   if (WaylandWithoutPlugin) {
     return "needs Qt's Wayland platform plugin for the Wayland desktop it found, and it cannot "
