@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QTranslator>
 #include <cstdio>
 
@@ -36,12 +38,17 @@ void UseQtsTranslations(QApplication& App) {
 
 // The sizes a title bar and a task list draw. X takes every size a window icon has, decoded
 // and sent together: the large ones would make that several times the work, and docks take
-// theirs from the desktop entry's icon theme anyway.
+// theirs from the desktop entry's icon theme anyway. Read as the PNGs they are: a reader left
+// to find the format loads every image-format plugin Qt has (GIF, ICO, JPEG...) to ask each
+// whether it reads PNG, and the dynamic loader's work for them was most of what korlfix's start
+// cost beyond a bare Qt window's.
 QIcon ProgramIcon() {
   QIcon Icon;
   for (const int Size : {16, 24, 32, 48}) {
-    Icon.addFile(QStringLiteral(":/korlfix/hicolor/%1x%1/apps/korlfix.png").arg(Size),
-                 QSize(Size, Size));
+    QImageReader Png(QStringLiteral(":/korlfix/hicolor/%1x%1/apps/korlfix.png").arg(Size),
+                     QByteArrayLiteral("png"));
+    Png.setAutoDetectImageFormat(false);
+    Icon.addPixmap(QPixmap::fromImage(Png.read()));
   }
   return Icon;
 }
