@@ -4,13 +4,14 @@
 # files built a second time to the same bytes, the repair fuzzer for a bounded time, and the
 # Linux and Windows builds' tests and the package again on a fresh Debian 13.
 # Usage: tools/test.sh [STEP...]   (every step, or only those given, in this order:
-#        format default deb source asan windows zip reproducible bench fuzz debian13)
-# A step needs what the steps before it build: deb needs default; zip windows; reproducible
-# default, deb and windows; debian13 deb.
+#        format windows default deb source asan zip reproducible bench fuzz debian13)
+# A step takes what the steps before it build: default and asan the windows build's
+# KorlFix.exe (their tests under Wine are left out without one); deb default; zip windows;
+# reproducible windows and deb; debian13 deb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_steps="format default deb source asan windows zip reproducible bench fuzz debian13"
+all_steps="format windows default deb source asan zip reproducible bench fuzz debian13"
 steps=" ${*:-$all_steps} "
 for step in $steps; do
   [[ " $all_steps " == *" $step "* ]] || { echo "test: no step $step (steps: $all_steps)" >&2; exit 2; }
@@ -38,13 +39,20 @@ fi
 with_display() { xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -nolisten tcp" "$@"; }
 
 jobs=$(nproc)
+configure=()  # more for the next preset's configure step
 run_preset() {  # PRESET [CTEST_ARGUMENT...]
   chosen "$1" || return 0
   echo "== $1"
-  cmake --preset "$1" >/dev/null
+  cmake --preset "$1" "${configure[@]}" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
   with_display ctest --preset "$@" -j "$jobs"
 }
+
+# KorlFix.exe and its tests, cross-built and run under Wine in build/wine-prefix. First, as the
+# Linux builds' tests that drive KorlFix.exe under Wine take it from here.
+run_preset windows
+[ ! -f build/windows/bin/KorlFix.exe ] ||
+  configure=(-DKORLFIX_WINDOWS_PROGRAM="$PWD/build/windows/bin/KorlFix.exe")
 
 # The tests that start korlfix itself (labelled "program") run once, in the package's step, on
 # the korlfix the package carries rather than on this build's.
@@ -59,16 +67,14 @@ if chosen deb; then
 fi
 
 # The source as another distribution builds it: plain CMake, without debian/ or with a Debian
-# revision in its changelog.
+# revision in its changelog, the latter from a read-only tree into a folder elsewhere, with all
+# its tests.
 if chosen source; then
   echo "== source"
   tools/check-source.sh
 fi
 
 run_preset asan
-
-# KorlFix.exe and its tests, cross-built and run under Wine in build/wine-prefix.
-run_preset windows
 
 # The zip for Windows users, which the windows preset builds: exactly the program, the
 # players' README.txt and LICENSE.txt, both with Windows line ends, and the program in it works
