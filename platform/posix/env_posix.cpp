@@ -87,8 +87,8 @@ struct TFileStream::TOpenFile {
   TOpenFile& operator=(const TOpenFile&) = delete;
 
   const int Fd;
-  const std::string Name;  // as opened, relative to the working folder
-  struct stat AtOpen {};   // what the file was when opened: identity, length, times
+  const std::string Name;   // as opened, relative to the working folder
+  struct stat AtOpen = {};  // what the file was when opened: identity, length, times
   std::int64_t Size = 0;
   TFileWatch Watch;
   bool Written = false;  // an edit was made: the times are ours now, not the opener's
