@@ -59,6 +59,9 @@ def tearDownModule():
     window_manager.wait(timeout=20)
 
 
+# The roles themselves, not their names: at-spi 2.46 names a button "push button", 2.56
+# "button".
+BUTTON = pyatspi.ROLE_PUSH_BUTTON
 EMPTY_LIST = "No save slots in this folder. Start KORL Fix in the folder of the game's saves."
 
 
@@ -97,15 +100,14 @@ class ScreenReaderTest(unittest.TestCase):
 
     def test_the_window_is_a_dialog_named_by_its_caption(self):
         window = self.window()
-        self.assertEqual((window.getRoleName(), window.name), ("dialog", "KORL Fix"))
+        self.assertEqual((window.getRole(), window.name), (pyatspi.ROLE_DIALOG, "KORL Fix"))
 
     def test_the_controls_in_tab_order_with_their_roles_and_names(self):
-        controls = [(control.getRoleName(), control.name) for control in self.window()]
-        self.assertEqual(controls, [("push button", "Central Hall Fix"), ("list", "Save slots"),
-                                    ("push button", "Double H Fix"),
-                                    ("push button", "Central Hall Swap")])
-        slots = [(item.getRoleName(), item.name) for item in self.window()[1]]
-        self.assertEqual(slots, [("list item", name) for name in
+        controls = [(control.getRole(), control.name) for control in self.window()]
+        self.assertEqual(controls, [(BUTTON, "Central Hall Fix"), (pyatspi.ROLE_LIST, "Save slots"),
+                                    (BUTTON, "Double H Fix"), (BUTTON, "Central Hall Swap")])
+        slots = [(item.getRole(), item.name) for item in self.window()[1]]
+        self.assertEqual(slots, [(pyatspi.ROLE_LIST_ITEM, name) for name in
                                  ("slot0.sav", "slot2.sav", "slot3.sav", "slot4.sav")])
         self.assertEqual(self.window()[1].description, "", "a full list says nothing of itself")
 
@@ -137,11 +139,11 @@ class EmptyFolderTest(ScreenReaderTest):
     with_saves = False
 
     def test_the_controls_in_tab_order_with_their_roles_and_names(self):
-        controls = [(control.getRoleName(), control.name) for control in self.window()]
-        self.assertEqual([name for _, name in controls],
+        controls = [control.name for control in self.window()]
+        self.assertEqual(controls,
                          ["Central Hall Fix", "Save slots", "Double H Fix", "Central Hall Swap"])
         empty = self.window()[1]
-        self.assertEqual((empty.getRoleName(), empty.childCount), ("list", 0))
+        self.assertEqual((empty.getRole(), empty.childCount), (pyatspi.ROLE_LIST, 0))
         self.assertEqual(empty.description, EMPTY_LIST)
 
     # Runs last, as in the full folder: with no slot, the keys select nothing, and the list
