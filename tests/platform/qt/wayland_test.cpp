@@ -200,8 +200,9 @@ TEST_F(WaylandTest, WithThePluginOpensItsWindowOnWayland) {
 }
 
 // The compositor ending under the window (a logout): Qt's Wayland plugin ends the program at
-// once with status 1 (with _exit, unlike Qt's X platform, whose exit is what the X server's
-// end tests), and nothing of the program's own runs on the way out.
+// once (with _exit, unlike Qt's X platform, whose exit is what the X server's end tests), with
+// status 1 as on X, whatever the status Qt's version ends with (1 in Qt 6.4, 255 in 6.8), and
+// nothing of the program's own runs on the way out.
 TEST_F(WaylandTest, WhenTheCompositorEndsItEndsWithStatusOne) {
   if (!std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so")) {
     GTEST_SKIP() << "qt6-wayland is not installed";
