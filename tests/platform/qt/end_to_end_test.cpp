@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "tests/platform/qt/desktop.h"
 #include "tests/platform/qt/program_under_test.h"
@@ -36,6 +37,20 @@ TPoint Row(int Index) { return {60, 8 + 2 + 13 * Index + 6}; }
 constexpr TPoint CentralHallFixButton{84, 140};
 constexpr TPoint CentralHallSwapButton{84, 172};
 constexpr TPoint DoubleHFixButton{84, 204};
+
+// What the program itself wrote on its error output: without the notice of Qt 6.8 that the
+// desktop's locale is not UTF-8 (where this machine has not generated it), which tells of the
+// machine, not of the program. The test command generates the locales the tests use.
+std::string ItsOwnWords(std::string Errors) {
+  const std::string Notice = "Detected locale \"", NoticeEnd = "for more information.\n";
+  const auto From = Errors.find(Notice);
+  const auto To = Errors.find(NoticeEnd, From);
+  if (From != std::string::npos && To != std::string::npos &&
+      (From == 0 || Errors[From - 1] == '\n')) {
+    Errors.erase(From, To + NoticeEnd.size() - From);
+  }
+  return Errors;
+}
 
 class EndToEndTest : public testing::Test {
  protected:
@@ -138,7 +153,7 @@ class EndToEndTest : public testing::Test {
                                                     : "the window has gone, the program runs on");
     EXPECT_EQ(ReadWholeFile(Logs / "stdout"), std::vector<unsigned char>{});
     const auto Errors = ReadWholeFile(Logs / "stderr");
-    EXPECT_EQ(std::string(Errors.begin(), Errors.end()), "");
+    EXPECT_EQ(ItsOwnWords(std::string(Errors.begin(), Errors.end())), "");
     std::map<std::string, std::vector<unsigned char>> Found;
     for (const auto& Entry : std::filesystem::directory_iterator(Folder.Path())) {
       Found[Entry.path().filename().string()] = ReadWholeFile(Entry.path());
