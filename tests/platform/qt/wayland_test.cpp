@@ -222,7 +222,8 @@ TEST_F(WaylandTest, WhenTheCompositorEndsItEndsWithStatusOne) {
   Own.End();
   const auto Status = Program->WaitForExit(20s);
   ASSERT_TRUE(Status) << "it runs on without its desktop";
-  EXPECT_EQ(*Status, 1) << "-1: ended by a signal";
+  EXPECT_EQ(*Status, 1) << "-1: ended by a signal; its last words: "
+                        << Errors().substr(std::max<std::size_t>(Errors().size(), 1500) - 1500);
   EXPECT_NE(Errors().find("The Wayland connection broke"), std::string::npos);
 }
 
