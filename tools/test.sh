@@ -70,7 +70,7 @@ fi
 cp build/windows/bin/korl_windows_e2e_tests.exe "$unzipped/"
 with_display cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_windows_e2e_tests.exe" \
   --gtest_filter='Repairs/RepairRunTest.*' --gtest_brief=1
-WINEPREFIX="$PWD/build/wine-prefix" wineserver -w || true
+cmake/wine-env.sh "$PWD/build/wine-prefix" wineserver -w || true
 
 # KorlFix.exe, the zip and the .deb built a second time, from a copy of the checkout in
 # build/repro, and compared byte for byte with the builds above.

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 
 pid_t StartUnderWine(const std::vector<std::string>& Line, int StdIn, int StdOut) {
-  std::vector<std::string> Words = {"wine"};
+  // In the prefix's Wine environment, as every Wine start of the project.
+  std::vector<std::string> Words = {KORLFIX_WINE_ENV, KORLFIX_WINE_PREFIX, "wine"};
   Words.insert(Words.end(), Line.begin(), Line.end());
   std::vector<char*> Argv;
   for (std::string& Word : Words) Argv.push_back(Word.data());
@@ -21,10 +21,7 @@ pid_t StartUnderWine(const std::vector<std::string>& Line, int StdIn, int StdOut
     ::dup2(StdOut, STDOUT_FILENO);
     const int Null = ::open("/dev/null", O_WRONLY);
     ::dup2(Null, STDERR_FILENO);  // Wine's own background processes must not keep ours
-    ::setenv("WINEPREFIX", KORLFIX_WINE_PREFIX, 1);
-    ::setenv("WINEDEBUG", "-all", 1);
-    ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d", 1);
-    ::execvp("wine", Argv.data());
+    ::execv(Argv[0], Argv.data());
     ::_exit(127);
   }
   return Process;
