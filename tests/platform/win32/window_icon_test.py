@@ -99,6 +99,7 @@ def main(wine_env, program, prefix, pngs):
 
     def in_prefix(*command):
         return [wine_env, prefix, *command]
+
     if not os.path.exists(os.path.join(prefix, ".made")):
         # No virtual desktop: Wine's default.
         subprocess.run(in_prefix("wineboot", "-i"), capture_output=True, check=True)
