@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "slots/save_repairs.h"
+#include "slots/save_slot_file.h"
 #include "tools/save_image.h"
 
 inline void PrintTo(const TRepair& Repair, std::ostream* Out) { *Out << Repair.Name; }
@@ -22,3 +25,14 @@ inline TSaveImage SaveEveryRepairChanges() { return SurveillanceRoomSave(); }
 // What the user is told when another program holds the slot file, on every system.
 inline const std::string InUse =
     "The process cannot access the file because it is being used by another process";
+
+// Bytes with the room codes of the Surveillance Room written over them, as the swap of a Central
+// Hall save writes them: what it leaves of bytes another program wrote meanwhile.
+inline std::vector<unsigned char> InTheSurveillanceRoom(std::vector<unsigned char> Bytes) {
+  const std::vector<unsigned char> Moved = SurveillanceRoomSave().Bytes();
+  for (const TFieldExtent Field :
+       {TFieldExtent(RoomCodePrimary), TFieldExtent(RoomCodeSecondary)}) {
+    std::copy_n(Moved.begin() + Field.Offset, Field.Width, Bytes.begin() + Field.Offset);
+  }
+  return Bytes;
+}

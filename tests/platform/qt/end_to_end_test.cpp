@@ -19,6 +19,7 @@
 #include "tests/platform/qt/desktop.h"
 #include "tests/platform/qt/program_under_test.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_size_limited.h"
 #include "tests/support/held_open.h"
 #include "tests/support/working_folder.h"
 #include "tools/save_image.h"
@@ -386,6 +387,22 @@ TEST_F(EndToEndTest, LetsAReaderInAtOnceThoughStartedWithTheLeaseBreakSignalBloc
   Answer(*Question, "Return");     // Yes: the reader has gone, and changed nothing
   ExpectBox("korlfix", "Return");  // "Player moved"
   Expected["slot0.sav"] = SurveillanceRoomSave().Bytes();
+  CloseAndExpectACleanEnd();
+}
+
+// Under ulimit -f 8, the swap's second write meets the limit: korlfix undoes the first and says
+// so in its error box, where the limit's signal would have ended it with the pair mixed.
+TEST_F(EndToEndTest, UndoesAndTellsASwapCutShortByAFileSizeLimitAndGoesOn) {
+  Write("slot0.sav", CentralHallSave());
+  {
+    const TFileSizeLimited Limited(8192);
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
+  Click(Row(0));
+  Click(CentralHallSwapButton);
+  ExpectBox("Swap Rooms", "Return");  // Yes
+  ExpectBox("korlfix", "Return");     // the write error: "... The save game was left unchanged"
+  ExpectTheWindowActive();
   CloseAndExpectACleanEnd();
 }
 
