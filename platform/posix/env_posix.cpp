@@ -87,7 +87,7 @@ bool SameTime(const struct timespec& A, const struct timespec& B) {
 class TFileSizeLimitAsError {
  public:
   TFileSizeLimitAsError() {
-    struct sigaction Ignore {};
+    struct sigaction Ignore = {};
     Ignore.sa_handler = SIG_IGN;
     sigemptyset(&Ignore.sa_mask);
     ::sigaction(SIGXFSZ, &Ignore, &Previous);
@@ -97,7 +97,7 @@ class TFileSizeLimitAsError {
   TFileSizeLimitAsError& operator=(const TFileSizeLimitAsError&) = delete;
 
  private:
-  struct sigaction Previous {};
+  struct sigaction Previous = {};
 };
 
 // What an edit holds while it lives.
