@@ -26,6 +26,7 @@
 #include "tests/support/held_open.h"
 #include "tests/support/repair_cases.h"
 #include "tests/support/repair_fixture.h"
+#include "tests/support/start_program_posix.h"
 #ifdef KORLFIX_WINE_HOLDER
 #include "tests/platform/posix/wine/wine_held_open.h"
 #endif
@@ -57,18 +58,15 @@ void Elsewhere(TAction Action) {
 }
 
 // Runs a program to its end, its errors thrown away; true when it ended with status 0.
-bool RanToItsEnd(std::vector<const char*> Line) {
-  Line.push_back(nullptr);
-  const pid_t Program = ::fork();
-  if (Program == 0) {
-    const int Nowhere = ::open("/dev/null", O_WRONLY);
-    ::dup2(Nowhere, STDERR_FILENO);
-    ::execvp(Line[0], const_cast<char* const*>(Line.data()));
-    ::_exit(127);
+bool RanToItsEnd(const std::vector<const char*>& Line) {
+  pid_t Program = -1;
+  try {
+    Program = StartProgram({.Arguments = {Line.begin(), Line.end()}, .Errors = TNowhere{}});
+  } catch (const std::runtime_error&) {
+    return false;
   }
   int Status = 0;
-  return Program > 0 && ::waitpid(Program, &Status, 0) == Program && WIFEXITED(Status) &&
-         WEXITSTATUS(Status) == 0;
+  return ::waitpid(Program, &Status, 0) == Program && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }
 
 std::optional<THeldOpen> Holder;  // a program that keeps the save open until the swap is over

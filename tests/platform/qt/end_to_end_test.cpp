@@ -20,6 +20,7 @@
 #include "tests/platform/qt/program_under_test.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_size_limited.h"
+#include "tests/support/form1_buttons.h"
 #include "tests/support/held_open.h"
 #include "tests/support/working_folder.h"
 #include "tools/save_image.h"
@@ -33,11 +34,14 @@ struct TPoint {
 };
 
 // Points in the window's own area, from its design: the middles of the list's rows (13 pixels
-// each, inside the list's frame at 8, 8) and of the three buttons.
+// each, inside the list's frame at 8, 8) and of the buttons of the repairs.
 TPoint Row(int Index) { return {60, 8 + 2 + 13 * Index + 6}; }
-constexpr TPoint CentralHallFixButton{84, 140};
-constexpr TPoint CentralHallSwapButton{84, 172};
-constexpr TPoint DoubleHFixButton{84, 204};
+TPoint Middle(const TControlDescription& Button) {
+  return {Button.Left + Button.Width / 2, Button.Top + Button.Height / 2};
+}
+const TPoint CentralHallFixButton = Middle(ButtonOf("CentralHallFix"));
+const TPoint CentralHallSwapButton = Middle(ButtonOf("CentralHallSwap"));
+const TPoint DoubleHFixButton = Middle(ButtonOf("DoubleHFix"));
 
 // What the program itself wrote on its error output: without the notice of Qt 6.8 that the
 // desktop's locale is not UTF-8 (where this machine has not generated it), which tells of the
@@ -224,10 +228,10 @@ TEST_F(EndToEndTest, OpensAtItsPlaceListingTheSlotsAndClosesCleanly) {
   ASSERT_NO_FATAL_FAILURE(Start());
 
   const TFrame Frame = FrameOf(Window);
-  EXPECT_EQ(Frame.X, 960);
-  EXPECT_EQ(Frame.Y, 648);
-  EXPECT_EQ(Frame.ClientWidth, 174);
-  EXPECT_EQ(Frame.ClientHeight, 222);
+  EXPECT_EQ(Frame.X, Form1Description.Left);
+  EXPECT_EQ(Frame.Y, Form1Description.Top);
+  EXPECT_EQ(Frame.ClientWidth, Form1Description.ClientWidth);
+  EXPECT_EQ(Frame.ClientHeight, Form1Description.ClientHeight);
 
   Click(Row(1));
   TakeScreenshot(Window, KORLFIX_SCREENSHOT);

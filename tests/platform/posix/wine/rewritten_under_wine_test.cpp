@@ -7,12 +7,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,8 +20,17 @@
 #include "tests/support/file_size_limited.h"
 #include "tests/support/repair_cases.h"
 #include "tests/support/repair_fixture.h"
+#include "tests/support/start_program_posix.h"
 
 namespace {
+
+// Runs a command line in the shell to its end: its exit status, or -1.
+int ShellStatus(const std::string& Command) {
+  const pid_t Shell = StartProgram({.Arguments = {"/bin/sh", "-c", Command}});
+  int Status = 0;
+  if (::waitpid(Shell, &Status, 0) != Shell || !WIFEXITED(Status)) return -1;
+  return WEXITSTATUS(Status);
+}
 
 using TBytes = std::vector<unsigned char>;
 
@@ -127,8 +136,7 @@ class LeftAsReadWhileAskingTest : public RewrittenUnderWineTest,
 TEST_P(LeftAsReadWhileAskingTest, TheAnswerMovesThePlayerOverWhatTheLinuxProgramLeft) {
   const TBytes Left = GetParam().Left(Write("slot0.sav", CentralHallSave()));
   const std::string Command = "cd '" + Folder.Path().string() + "' && " + GetParam().Command;
-  EXPECT_EQ(AnswerYesAfter([&] { EXPECT_EQ(std::system(Command.c_str()), 0); }),
-            "Korlfix|Player moved");
+  EXPECT_EQ(AnswerYesAfter([&] { EXPECT_EQ(ShellStatus(Command), 0); }), "Korlfix|Player moved");
   EXPECT_EQ(Bytes("slot0.sav"), InTheSurveillanceRoom(Left));
 }
 

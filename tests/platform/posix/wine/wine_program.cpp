@@ -7,24 +7,17 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tests/support/start_program_posix.h"
+
 pid_t StartUnderWine(const std::vector<std::string>& Line, int StdIn, int StdOut) {
   // In the prefix's Wine environment, as every Wine start of the project.
   std::vector<std::string> Words = {KORLFIX_WINE_ENV, KORLFIX_WINE_PREFIX, "wine"};
   Words.insert(Words.end(), Line.begin(), Line.end());
-  std::vector<char*> Argv;
-  for (std::string& Word : Words) Argv.push_back(Word.data());
-  Argv.push_back(nullptr);
-  const pid_t Process = ::fork();
-  if (Process < 0) throw std::runtime_error("fork");
-  if (Process == 0) {
-    ::dup2(StdIn, STDIN_FILENO);
-    ::dup2(StdOut, STDOUT_FILENO);
-    const int Null = ::open("/dev/null", O_WRONLY);
-    ::dup2(Null, STDERR_FILENO);  // Wine's own background processes must not keep ours
-    ::execv(Argv[0], Argv.data());
-    ::_exit(127);
-  }
-  return Process;
+  return StartProgram({.Arguments = Words,
+                       .Input = StdIn,
+                       .Output = StdOut,
+                       // Wine's own background processes must not keep ours.
+                       .Errors = TNowhere{}});
 }
 
 TWineProgram::TWineProgram(const std::string& Program, const std::vector<std::string>& Arguments) {
