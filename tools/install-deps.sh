@@ -7,7 +7,8 @@ set -euo pipefail
 
 packages_of() {
   case "$1" in
-    build) echo "cmake g++ make pkg-config git clang-format googletest libgtest-dev" ;;
+    # The full-disk tests make their file systems with Debian's mkfs tools, driven by Python.
+    build) echo "cmake g++ make pkg-config git clang-format googletest libgtest-dev btrfs-progs xfsprogs e2fsprogs python3" ;;
     # The window, and what its tests drive it and read it with, a screen reader's view included;
     # a Wayland compositor and Qt's Wayland plugin, for the window on Wayland.
     # The locales' data, for the German desktop the window is tried on.
