@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release files from the source tree TREE, as anyone who rebuilds a release does:
-# the Windows program and its zip with the windows preset (in TREE/build/windows), and the
-# Debian package with dpkg-buildpackage, which writes it beside TREE. The logs go beside TREE
-# too; on a failure the end of the log is shown.
+# the Windows program and its zip with the windows preset (in TREE/build/windows), the
+# Debian package with dpkg-buildpackage, which writes it beside TREE, and the portable korlfix
+# of the package's program, also beside TREE. The logs go beside TREE too; on a failure the
+# end of the log is shown.
 # Usage: tools/build-release.sh TREE
 set -euo pipefail
 tree=$(realpath "$1")
@@ -18,3 +19,4 @@ in_tree() { # LOG COMMAND...
 in_tree windows-configure.log cmake --preset windows
 in_tree windows-build.log cmake --build --preset windows --target zip -j "$jobs"
 in_tree deb-build.log dpkg-buildpackage -b -us -uc -j"$jobs"
+in_tree bundle.log python3 tools/linux_bundle.py release "$(echo "$beside"/korlfix_*_amd64.deb)" "$beside"

@@ -4,17 +4,18 @@
 # builds) in another folder (build/repro), in another time zone and with umask 0077, after a
 # Debian maintainer's build of the package in that very tree (dpkg-buildpackage -b). There
 # tools/release.sh must not find the tree changed, must build from its source tarball and
-# write every release file 0644, and fails unless KorlFix.exe, the zip and the .deb are
-# byte-identical to the first builds' (build/windows, build/deb), as is the maintainer's .deb;
-# for each that differs it shows the start of diffoscope's report.
-# Needs build/windows built and tools/check-deb.sh run.
+# write every release file 0644, and fails unless KorlFix.exe, the zip, the .deb and the
+# portable korlfix are byte-identical to the first builds' (build/windows, build/deb,
+# build/bundle), as is the maintainer's .deb; for each that differs it shows the start of
+# diffoscope's report.
+# Needs build/windows built and tools/check-deb.sh and tools/check-bundle.sh run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 for first in build/windows/bin/KorlFix.exe build/windows/KorlFix-*-windows.zip \
-  build/deb/korlfix_*_amd64.deb; do
+  build/deb/korlfix_*_amd64.deb build/bundle/korlfix-*-linux-x86_64.tar.xz; do
   [ -f "$first" ] ||
-    { echo "reproducible: no $first: build the windows preset and run tools/check-deb.sh first" >&2; exit 1; }
+    { echo "reproducible: no $first: build the windows preset and run tools/check-deb.sh and tools/check-bundle.sh first" >&2; exit 1; }
 done
 
 again=$PWD/build/repro
@@ -63,4 +64,6 @@ same KorlFix.exe build/windows/bin/KorlFix.exe "$released/KorlFix.exe"
 same "$zip" "build/windows/$zip" "$released/$zip"
 same "$deb" "build/deb/$deb" "$released/$deb"
 same "in-tree-$deb" "build/deb/$deb" "$again/$deb"
+portable=$(basename build/bundle/korlfix-*-linux-x86_64.tar.xz)
+same "$portable" "build/bundle/$portable" "$released/$portable"
 exit "$differ"

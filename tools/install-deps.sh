@@ -19,8 +19,9 @@ packages_of() {
     desktop) echo "librsvg2-bin icoutils libxcb1-dev qt6-translations-l10n" ;;
     # The release packages and what they carry for the desktop: the Debian build, lintian,
     # the validators of the desktop files and what they check with; diffoscope shows how two
-    # builds of a release file differ.
-    package) echo "debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin diffoscope-minimal" ;;
+    # builds of a release file differ; the portable korlfix's tools (its program's library
+    # path, the libraries' symbol versions, its .tar.xz).
+    package) echo "debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin diffoscope-minimal patchelf binutils xz-utils" ;;
     *) echo "install-deps: unknown group $1" >&2; exit 2 ;;
   esac
 }
