@@ -30,7 +30,7 @@
 #include "platform/scripted/scripted_widget_set.h"
 #include "slots/save_repairs.h"
 #include "slots/save_slot_file.h"
-#include "tests/posix/syscall_faults.h"
+#include "tests/platform/posix/syscall_faults.h"
 #include "tools/save_image.h"
 
 namespace {

@@ -4,7 +4,7 @@
 # the same for KorlFix.exe under Wine beside a minimal Win32 window with and without the
 # program's manifest, with the instructions each Windows program and Wine's server run to its
 # first frame; the time from a click to the answer for each repair; and the calls
-# each repair makes on its slot file. Prints the README's tables; the last line is the
+# each repair makes on its slot file. Prints docs/benchmark.md's tables; the last line is the
 # korlfix / bare Qt ratio of time to mapped and to text shown, with each one's time from
 # mapped to text shown. The measures behind them stay in build/bench-results.
 # Usage: tools/bench.sh [PAIRS]   (default 30 rounds of each program after one warm-up)

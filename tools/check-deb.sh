@@ -92,8 +92,8 @@ echo "package: the desktop entry starts korlfix in the slot file's folder"
 # The packaged program, end to end, where no desktop can be reached, on Wayland with Qt's
 # plugin and without it, and when its X server ends under it.
 export KORLFIX_PROGRAM="$root/usr/bin/korlfix"
-build/default/tests/qt/korl_qt_display_tests --gtest_brief=1
-build/default/tests/qt/korl_qt_wayland_tests --gtest_brief=1
-build/default/tests/qt/korl_qt_desktop_end_tests --gtest_brief=1
+build/default/tests/platform/qt/korl_qt_display_tests --gtest_brief=1
+build/default/tests/platform/qt/korl_qt_wayland_tests --gtest_brief=1
+build/default/tests/platform/qt/korl_qt_desktop_end_tests --gtest_brief=1
 xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -nolisten tcp" \
-  build/default/tests/qt/korl_qt_end_to_end_tests --gtest_brief=1
+  build/default/tests/platform/qt/korl_qt_end_to_end_tests --gtest_brief=1

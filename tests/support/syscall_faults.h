@@ -1,7 +1,7 @@
 // What every system's fault shim offers the tests: the reads, writes and flushes of the file
-// layer recorded, and any of them made to fail or to store less. tests/posix/syscall_faults.cpp
-// realises it by wrapping the system's calls at link time, tests/windows/file_call_faults.cpp
-// through the Windows file layer's table of calls.
+// layer recorded, and any of them made to fail or to store less.
+// tests/platform/posix/syscall_faults.cpp realises it by wrapping the system's calls at link time,
+// tests/platform/win32/file_call_faults.cpp through the Windows file layer's table of calls.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,339 @@
+// What the source tree says of itself, checked: each repair of the table where the docs and the
+// tests list the repairs, the number of repairs wherever a text counts them, every file that
+// docs/architecture.md names, and its rooms, which every include must point down. A fourth
+// repair fails here until every place that lists the repairs has it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "slots/save_repairs.h"
+#include "window/Unit1_form.h"
+
+namespace {
+
+const std::filesystem::path Source = KORLFIX_SOURCE_DIR;
+
+// The file's text with every run of white space made one space, so that a name broken across
+// lines is still found.
+std::string FlatText(const std::filesystem::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Text;
+  Text << In.rdbuf();
+  std::string Flat;
+  for (const char C : Text.str()) {
+    const bool Space = std::isspace(static_cast<unsigned char>(C));
+    if (!Space)
+      Flat += C;
+    else if (!Flat.empty() && Flat.back() != ' ')
+      Flat += ' ';
+  }
+  return Flat;
+}
+
+std::vector<std::filesystem::path> SourceFiles() {
+  std::vector<std::filesystem::path> Files;
+  for (auto Entry = std::filesystem::recursive_directory_iterator(Source);
+       Entry != std::filesystem::recursive_directory_iterator(); ++Entry) {
+    const std::string Relative = Entry->path().lexically_relative(Source).generic_string();
+    const std::string Name = Entry->path().filename().string();
+    // Built (a build tree, or debhelper's in debian/), hidden, or not ours to keep current: the
+    // history of releases, the fuzzer's seeds.
+    const bool Skipped =
+        Entry->is_directory() &&
+        (Name.starts_with('.') || Relative == "build" || Relative == "fuzz/corpus" ||
+         std::filesystem::exists(Entry->path() / "CMakeCache.txt") ||
+         (Relative.starts_with("debian/") && Relative != "debian/source"));
+    if (Skipped || Relative == "debian/changelog") {
+      Entry.disable_recursion_pending();
+      continue;
+    }
+    if (Entry->is_regular_file()) Files.push_back(Relative);
+  }
+  return Files;
+}
+
+std::vector<const TControlDescription*> Buttons() {
+  std::vector<const TControlDescription*> Found;
+  for (const TControlDescription& Control : Form1Description.Controls) {
+    if (Control.Kind == ckButton) Found.push_back(&Control);
+  }
+  return Found;
+}
+
+// How a file names each repair: by its button's caption, its button's name, or its function.
+enum TNaming { ByCaption, ByButton, ByFunction };
+
+struct TListing {
+  const char* File;
+  TNaming Naming;
+};
+
+// The places that have a line, a row or a case for each repair (docs/architecture.md, "A
+// fourth repair").
+const TListing Listings[] = {
+    {"README.md", ByCaption},
+    {"docs/README.players.md", ByCaption},
+    {"docs/README.windows.txt.in", ByCaption},
+    {"docs/korlfix.1.in", ByCaption},
+    {"desktop/io.github.korlfix.korlfix.metainfo.xml.in", ByCaption},
+    {"tests/platform/qt/window_look_test.cpp", ByCaption},
+    {"tests/platform/qt/accessibility_test.py", ByCaption},
+    {"tests/platform/win32/form_window_test.cpp", ByCaption},
+    {"tests/platform/win32/korlfix_e2e_test.cpp", ByCaption},
+    {"tests/platform/qt/window_repairs_test.cpp", ByButton},
+    {"tests/platform/qt/end_to_end_test.cpp", ByFunction},
+    {"tests/slots/repairs_test.cpp", ByFunction},
+    {"tests/slots/fault_scenarios_test.cpp", ByFunction},
+    {"fuzz/repair_fuzzer.cpp", ByFunction},
+};
+
+TEST(SourceTree, EveryPlaceThatListsTheRepairsHasEachOfThem) {
+  ASSERT_TRUE(std::filesystem::is_directory(Source / "slots")) << Source;
+  std::vector<std::string> Captions, ButtonNames, Functions;
+  for (const TControlDescription* Button : Buttons()) {
+    Captions.emplace_back(Button->Caption);
+    ButtonNames.emplace_back(Button->Name);
+  }
+  for (const TRepair& Repair : Repairs) Functions.emplace_back(Repair.Name);
+
+  for (const TListing& Listing : Listings) {
+    const std::string Text = FlatText(Source / Listing.File);
+    ASSERT_FALSE(Text.empty()) << Listing.File;
+    const auto& Names = Listing.Naming == ByCaption  ? Captions
+                        : Listing.Naming == ByButton ? ButtonNames
+                                                     : Functions;
+    for (const std::string& Name : Names) {
+      EXPECT_NE(Text.find(Name), std::string::npos) << Listing.File << " has no " << Name;
+    }
+  }
+}
+
+// "One" to "twelve" repairs, wherever a text says how many there are.
+TEST(SourceTree, EveryTextCountsAsManyRepairsAsTheTableHas) {
+  const char* const Numbers[] = {"one",   "two",   "three", "four", "five",   "six",
+                                 "seven", "eight", "nine",  "ten",  "eleven", "twelve"};
+  const std::string Counted = Numbers[std::size(Repairs) - 1];
+  const std::regex Count(
+      R"(\b(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve) (repairs|repair buttons)\b)",
+      std::regex::icase);
+  for (const std::filesystem::path& File : SourceFiles()) {
+    const std::string Text = FlatText(Source / File);
+    if (Text.find('\0') != std::string::npos) continue;  // an image
+    for (auto Match = std::sregex_iterator(Text.begin(), Text.end(), Count);
+         Match != std::sregex_iterator(); ++Match) {
+      std::string Said = (*Match)[1];
+      for (char& C : Said) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+      EXPECT_EQ(Said, Counted) << File.generic_string() << ": \"" << Match->str() << "\"";
+    }
+  }
+}
+
+// The pages for developers: each name in backticks that is a path of the tree must be one.
+const char* const DevelopersPages[] = {"docs/architecture.md", "docs/building.md",
+                                       "docs/testing.md", "docs/releasing.md", "docs/benchmark.md"};
+
+// A name in backticks that is a path of the tree: a folder or file, possibly with a * for the
+// rest of its name, written from the top or from its own room (`posix/file_watch.h`). The other
+// pages also name what the packages hold (`README.txt`, a MIME type), so there only a name that
+// starts with a folder of the tree is taken for one of its paths.
+TEST(SourceTree, EveryFileTheDevelopersPagesNameExists) {
+  std::vector<std::string> Files;
+  for (const std::filesystem::path& File : SourceFiles()) Files.push_back(File.generic_string());
+  const std::regex Quoted("`([^`]*)`");
+  const std::regex PathLike(R"([A-Za-z0-9_.*-]+(/[A-Za-z0-9_.*-]*)*)");
+  const std::regex Named(R"(.*/.*|.*\.(h|cpp|md|in|py|sh|txt|cmake|xml|json)|.*\.\*)");
+  for (const char* PageName : DevelopersPages) {
+    const std::string Page = FlatText(Source / PageName);
+    ASSERT_FALSE(Page.empty()) << PageName;
+    int Checked = 0;
+    for (auto Match = std::sregex_iterator(Page.begin(), Page.end(), Quoted);
+         Match != std::sregex_iterator(); ++Match) {
+      const std::string Name = (*Match)[1];
+      if (!std::regex_match(Name, PathLike) || !std::regex_match(Name, Named)) continue;
+      if (Name.starts_with("build/")) continue;  // made by the build
+      const bool ArchitecturePage = std::string(PageName) == "docs/architecture.md";
+      const std::size_t Slash = Name.find('/');
+      if (!ArchitecturePage && (Slash == std::string::npos ||
+                                !std::filesystem::is_directory(Source / Name.substr(0, Slash))))
+        continue;
+      std::string Pattern;
+      for (const char C : Name) {
+        if (C == '*')
+          Pattern += "[^/]*";
+        else if (C == '.')
+          Pattern += "\\.";
+        else
+          Pattern += C;
+      }
+      if (Name.ends_with('/')) Pattern += ".*";  // a folder: anything in it
+      const std::regex Wanted("(.*/)?" + Pattern);
+      const bool Found =
+          (Name.find('*') == std::string::npos && std::filesystem::exists(Source / Name)) ||
+          std::any_of(Files.begin(), Files.end(),
+                      [&](const std::string& File) { return std::regex_match(File, Wanted); });
+      EXPECT_TRUE(Found) << PageName << " names `" << Name << "`, which the tree has not";
+      ++Checked;
+    }
+    if (std::string(PageName) == "docs/architecture.md") {
+      EXPECT_GT(Checked, 50);
+    }
+  }
+}
+
+// Every link of the README and of the pages in docs/ to a file of the tree leads to one, so that
+// moving a page or a file cannot leave a reader at a dead link.
+TEST(SourceTree, EveryLinkOfTheDocsLeadsToAFileOfTheTree) {
+  std::vector<std::filesystem::path> Pages = {"README.md"};
+  for (const auto& Entry : std::filesystem::directory_iterator(Source / "docs")) {
+    if (Entry.path().extension() == ".md") Pages.push_back("docs" / Entry.path().filename());
+  }
+  const std::regex Link(R"(\]\(([^)#]+)(#[^)]*)?\))");
+  for (const std::filesystem::path& Page : Pages) {
+    const std::string Text = FlatText(Source / Page);
+    for (auto Match = std::sregex_iterator(Text.begin(), Text.end(), Link);
+         Match != std::sregex_iterator(); ++Match) {
+      const std::string Target = (*Match)[1];
+      if (Target.find("://") != std::string::npos) continue;  // a page on the web
+      EXPECT_TRUE(std::filesystem::exists(Source / Page.parent_path() / Target))
+          << Page.generic_string() << " links to " << Target << ", which the tree has not";
+    }
+  }
+}
+
+// A room of the architecture page's table, from the top down: the files and folders its first
+// column names. A name without a folder is in the folder of the name before it
+// (`platform/files.h`, `exceptions.h`).
+struct TRoom {
+  std::vector<std::string> Folders;  // "platform/qt/": everything in it
+  std::vector<std::regex> Files;     // "platform/application.*"
+};
+
+std::vector<TRoom> RoomsOfThePage() {
+  std::ifstream In(Source / "docs/architecture.md");
+  std::vector<TRoom> Rooms;
+  bool InTable = false;
+  for (std::string Line; std::getline(In, Line);) {
+    if (Line.starts_with("## ")) InTable = Line == "## The rooms, from the top down";
+    if (!InTable || !Line.starts_with("| `")) continue;
+    const std::string Cell = Line.substr(2, Line.find(" |", 2) - 2);
+    TRoom Room;
+    std::string Folder;
+    const std::regex Quoted("`([^`]*)`");
+    for (auto Match = std::sregex_iterator(Cell.begin(), Cell.end(), Quoted);
+         Match != std::sregex_iterator(); ++Match) {
+      std::string Name = (*Match)[1];
+      if (Name.find('/') == std::string::npos) Name = Folder + Name;
+      Folder = Name.substr(0, Name.rfind('/') + 1);
+      if (Name.ends_with('/')) {
+        Room.Folders.push_back(Name);
+        continue;
+      }
+      std::string Pattern;
+      for (const char C : Name)
+        Pattern += C == '*' ? std::string("[^/]*") : C == '.' ? "\\." : std::string(1, C);
+      Room.Files.emplace_back(Pattern);
+    }
+    Rooms.push_back(std::move(Room));
+  }
+  return Rooms;
+}
+
+// The room of File: the one that names it, else the one with the longest folder of it.
+int RoomOf(const std::vector<TRoom>& Rooms, const std::string& File) {
+  int Found = -1;
+  std::size_t FolderLength = 0;
+  for (std::size_t i = 0; i < Rooms.size(); ++i) {
+    for (const std::regex& Named : Rooms[i].Files) {
+      if (std::regex_match(File, Named)) return static_cast<int>(i);
+    }
+    for (const std::string& Folder : Rooms[i].Folders) {
+      if (File.starts_with(Folder) && Folder.size() > FolderLength) {
+        Found = static_cast<int>(i);
+        FolderLength = Folder.size();
+      }
+    }
+  }
+  return Found;
+}
+
+// The program's own headers that File includes.
+std::vector<std::string> IncludesOf(const std::string& File) {
+  std::ifstream In(Source / File);
+  std::vector<std::string> Included;
+  const std::regex Include(R"re(\s*#\s*include\s*"([^"]+)".*)re");
+  std::smatch Match;
+  for (std::string Line; std::getline(In, Line);) {
+    if (std::regex_match(Line, Match, Include)) Included.push_back(Match[1]);
+  }
+  return Included;
+}
+
+using TIncludeGraph = std::map<std::string, std::vector<std::string>>;
+
+// Every circle of Graph, each as the names along it: a walk from each node that comes back to a
+// node on its own path.
+std::vector<std::string> CirclesOf(TIncludeGraph Graph) {
+  std::vector<std::string> Circles;
+  std::map<std::string, int> State;  // 1 on the path, 2 done
+  std::vector<std::string> Path;
+  const std::function<void(const std::string&)> Walk = [&](const std::string& Node) {
+    State[Node] = 1;
+    Path.push_back(Node);
+    for (const std::string& Next : Graph[Node]) {
+      if (State[Next] == 1) {
+        std::string Circle;
+        for (auto It = std::find(Path.begin(), Path.end(), Next); It != Path.end(); ++It)
+          Circle += *It + " -> ";
+        Circles.push_back(Circle + Next);
+      } else if (State[Next] == 0) {
+        Walk(Next);
+      }
+    }
+    Path.pop_back();
+    State[Node] = 2;
+  };
+  for (const auto& [Node, Next] : Graph) {
+    if (State[Node] == 0) Walk(Node);
+  }
+  return Circles;
+}
+
+std::string FolderOf(const std::string& File) { return File.substr(0, File.rfind('/') + 1); }
+
+TEST(SourceTree, EveryIncludePointsDownTheArchitecturePagesRoomsWithoutACircle) {
+  const std::vector<TRoom> Rooms = RoomsOfThePage();
+  ASSERT_GT(Rooms.size(), 10u);
+  TIncludeGraph Files, Folders;
+  for (const std::filesystem::path& Path : SourceFiles()) {
+    const std::string File = Path.generic_string();
+    if (!File.ends_with(".cpp") && !File.ends_with(".h")) continue;
+    const int Room = RoomOf(Rooms, File);
+    EXPECT_GE(Room, 0) << File << " is in no room of docs/architecture.md";
+    for (const std::string& Included : IncludesOf(File)) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(Source / Included)) << File << ": " << Included;
+      EXPECT_GE(RoomOf(Rooms, Included), Room)
+          << File << " includes " << Included << ", up the page";
+      Files[File].push_back(Included);
+      if (FolderOf(Included) != FolderOf(File))
+        Folders[FolderOf(File)].push_back(FolderOf(Included));
+    }
+  }
+  // No two files include each other, and no folder includes one that includes it back (one
+  // room may hold several folders: tests/platform/qt/ and tests/platform/win32/).
+  for (const std::string& Circle : CirclesOf(Files))
+    ADD_FAILURE() << "a circle of includes: " << Circle;
+  for (const std::string& Circle : CirclesOf(Folders)) {
+    ADD_FAILURE() << "a circle of folders' includes: " << Circle;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "tests/platform/posix/wine/wine_program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+pid_t StartUnderWine(const std::vector<std::string>& Line, int StdIn, int StdOut) {
+  std::vector<std::string> Words = {"wine"};
+  Words.insert(Words.end(), Line.begin(), Line.end());
+  std::vector<char*> Argv;
+  for (std::string& Word : Words) Argv.push_back(Word.data());
+  Argv.push_back(nullptr);
+  const pid_t Process = ::fork();
+  if (Process < 0) throw std::runtime_error("fork");
+  if (Process == 0) {
+    ::dup2(StdIn, STDIN_FILENO);
+    ::dup2(StdOut, STDOUT_FILENO);
+    const int Null = ::open("/dev/null", O_WRONLY);
+    ::dup2(Null, STDERR_FILENO);  // Wine's own background processes must not keep ours
+    ::setenv("WINEPREFIX", KORLFIX_WINE_PREFIX, 1);
+    ::setenv("WINEDEBUG", "-all", 1);
+    ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d", 1);
+    ::execvp("wine", Argv.data());
+    ::_exit(127);
+  }
+  return Process;
+}
+
+TWineProgram::TWineProgram(const std::string& Program, const std::vector<std::string>& Arguments) {
+  int In[2], Out[2];
+  if (::pipe2(In, O_CLOEXEC) != 0 || ::pipe2(Out, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  std::vector<std::string> Line = {Program};
+  Line.insert(Line.end(), Arguments.begin(), Arguments.end());
+  Process = StartUnderWine(Line, In[0], Out[1]);
+  ::close(In[0]);
+  ::close(Out[1]);
+  Input = In[1];
+  Output = Out[0];
+}
+
+TWineProgram::~TWineProgram() {
+  if (Input >= 0) ::close(Input);
+  if (Output >= 0) ::close(Output);
+  int Status;
+  if (Process > 0) ::waitpid(Process, &Status, 0);
+}
+
+std::string TWineProgram::ReadLine() {
+  std::string Line;
+  char Byte;
+  while (::read(Output, &Byte, 1) == 1 && Byte != '\n') Line += Byte;
+  if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+  return Line;
+}
+
+void TWineProgram::WriteLine(const std::string& Line) {
+  const std::string Text = Line + "\n";
+  if (::write(Input, Text.data(), Text.size()) != static_cast<ssize_t>(Text.size())) {
+    throw std::runtime_error("Cannot write to the Windows program");
+  }
+}
+
+std::string WindowsPathOf(const std::string& Path) {
+  std::string Windows = "Z:" + Path;
+  std::replace(Windows.begin(), Windows.end(), '/', '\\');
+  return Windows;
+}

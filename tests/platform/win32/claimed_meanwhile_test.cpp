@@ -1,0 +1,93 @@
+// Under Wine, share modes hold among Windows programs only: a Linux program may still change
+// the save while the swap's question waits. Each row is such a program, started from here as
+// Wine starts any Linux program; the user then answers Yes, and the repair must write
+// nothing, say what happened, and leave the file as the other program left it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "platform/win32/windows_api.h"
+#include "slots/save_repairs.h"
+#include "tests/platform/win32/linux_command.h"
+#include "tests/support/error_message.h"
+#include "tests/support/repair_fixture.h"
+
+namespace {
+
+using TBytes = std::vector<unsigned char>;
+
+struct TMeanwhile {
+  const char* Name;
+  const wchar_t* Command;                        // a Linux shell command, run in the working folder
+  const char* Done;                              // what the error says it did
+  std::optional<TBytes> (*Left)(TBytes Before);  // the file afterwards; nullopt: gone
+};
+
+void PrintTo(const TMeanwhile& Case, std::ostream* Out) { *Out << Case.Name; }
+
+const TMeanwhile Cases[] = {
+    {"WritesARoomCodeInPlace",
+     L"printf '\\143\\000\\000\\000' | dd of=slot2.sav bs=1 seek=612 conv=notrunc status=none",
+     "changed",
+     [](TBytes Before) -> std::optional<TBytes> {
+       Before[612] = 99, Before[613] = Before[614] = Before[615] = 0;
+       return Before;
+     }},
+    // The last write time put back as it was: only the change time, which no program can set,
+    // shows the write.
+    {"WritesARoomCodeInPlaceAndPutsBackTheLastWriteTime",
+     L"touch -r slot2.sav was.time && printf '\\162\\000\\000\\000' | dd of=slot2.sav bs=1 "
+     L"seek=612 conv=notrunc status=none && touch -m -r was.time slot2.sav && rm was.time",
+     "changed",
+     [](TBytes Before) -> std::optional<TBytes> {
+       Before[612] = 114, Before[613] = Before[614] = Before[615] = 0;
+       return Before;
+     }},
+    {"WritesAByteNoRepairReadsAndPutsBackTheLastWriteTime",
+     L"touch -r slot2.sav was.time && printf x | dd of=slot2.sav bs=1 conv=notrunc status=none "
+     L"&& touch -m -r was.time slot2.sav && rm was.time",
+     "changed",
+     [](TBytes Before) -> std::optional<TBytes> {
+       Before[0] = 'x';
+       return Before;
+     }},
+    {"EmptiesIt", L"truncate -s 0 slot2.sav", "changed",
+     [](TBytes) -> std::optional<TBytes> { return TBytes{}; }},
+    {"ReplacesItByARename",
+     L"cp slot2.sav slot2.new && printf x >>slot2.new && mv slot2.new slot2.sav", "replaced",
+     [](TBytes Before) -> std::optional<TBytes> {
+       Before.push_back('x');
+       return Before;
+     }},
+    {"DeletesIt", L"rm slot2.sav", "deleted",
+     [](TBytes) -> std::optional<TBytes> { return std::nullopt; }},
+};
+
+class ClaimedMeanwhileTest : public RepairTest, public testing::WithParamInterface<TMeanwhile> {};
+
+TEST_P(ClaimedMeanwhileTest, TheSwapWritesNothingAndSaysWhatTheLinuxProgramDid) {
+  if (!UnderWine()) GTEST_SKIP() << "Linux programs run beside Windows ones under Wine only";
+  const TBytes Before = Write("slot2.sav", CentralHallSave());
+  Boxes->Answers = {IDYES};
+  Boxes->WhileShown = [&](const TRecordedBox& Box) {
+    if (Box.Kind != TRecordedBox::Question) return;
+    EXPECT_TRUE(RunLinuxCommand(GetParam().Command));
+  };
+  EXPECT_EQ(ErrorMessageOf<EFileChangedError>([&] { CentralHallSwap("slot2.sav"); }),
+            "The file \"" + Folder.FullPath("slot2.sav") + "\" was " + GetParam().Done +
+                " by another program during the repair. Nothing was written to it");
+  EXPECT_EQ(Boxes->Boxes.size(), 1u) << "the question only";
+  const auto Left = GetParam().Left(Before);
+  ASSERT_EQ(std::filesystem::exists("slot2.sav"), Left.has_value());
+  if (!Left) return;
+  EXPECT_EQ(Bytes("slot2.sav"), *Left);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileTheQuestionWaits, ClaimedMeanwhileTest, testing::ValuesIn(Cases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+}  // namespace
