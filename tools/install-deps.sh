@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when any is missing.
 # As root it runs apt-get; otherwise it prints the one line to run and fails.
-# Usage: tools/install-deps.sh GROUP...   (groups: build, window, windows, fuzz, bench, desktop, package)
+# Usage: tools/install-deps.sh GROUP...   (groups: build, window, windows, fuzz, bench, desktop, package, debian13)
 set -euo pipefail
 
 packages_of() {
@@ -22,6 +22,9 @@ packages_of() {
     # builds of a release file differ; the portable korlfix's tools (its program's library
     # path, the libraries' symbol versions, its .tar.xz).
     package) echo "debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin diffoscope-minimal patchelf binutils xz-utils" ;;
+    # A fresh Debian 13 root to try the project in (tools/debian13-root.sh), checked with
+    # Debian's archive keys.
+    debian13) echo "debootstrap debian-archive-keyring" ;;
     *) echo "install-deps: unknown group $1" >&2; exit 2 ;;
   esac
 }
