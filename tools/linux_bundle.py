@@ -29,7 +29,7 @@ LIST = TREE / "tools/linux-bundle.txt"
 # The launcher a player copies the folder with; the players' README; the licence.
 BESIDE = {
     "KORL Fix.desktop": TREE / "desktop/korlfix-here.desktop",
-    "README.txt": TREE / "docs/README.linux.txt",
+    "README.txt": TREE / "docs/README.linux.txt.in",
     "LICENSE": TREE / "LICENSE",
 }
 # Qt reads this beside the program once the application exists: its plugins and translations
@@ -162,7 +162,8 @@ def stage(korlfix, folder):
 
     (folder / "qt.conf").write_text(QT_CONF)
     for name, source in BESIDE.items():
-        shutil.copyfile(source, folder / name)
+        text = source.read_text().replace("@PROJECT_VERSION@", release_setting("KORLFIX_VERSION"))
+        (folder / name).write_text(text)
 
     # The same modes whatever the umask: programs and folders 0755, the rest 0644.
     for path in [folder, *folder.rglob("*")]:
