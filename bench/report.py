@@ -6,8 +6,9 @@ the slot file. One place for the arithmetic, so that every table is made the sam
                                              the next one down, pair by pair, and the first
                                              against the last
   report.py work FILE ENV NAME=LABEL...      rows of a table of the instructions each program
-                                             and its server ran to its text shown, each
-                                             against the next one down, pair by pair
+                                             and its server (where counted) ran to its text
+                                             shown, each against the next one down, pair by
+                                             pair
   report.py ratio FILE A B LABEL             the pooled A/B ratios of time to mapped and to
                                              text shown, all ENVs, and each one's median time
                                              from mapped to text shown
@@ -101,17 +102,20 @@ def startup(path, env, entries):
 def work(path, env, entries):
     runs = read_startup(path)
     programs = [entry.split("=", 1) for entry in entries]
-    if not any(run[3] is not None for name, _ in programs for run in runs[env, name].values()):
+    counted = [run for name, _ in programs for run in runs[env, name].values()]
+    if not any(run[3] is not None for run in counted):
         print("(no instruction counts: this machine or its kernel has no counter of them for us)")
         return
-    print("| program | its instructions (millions) | ÷ next row, per pair | "
-          "the server's (millions) | ÷ next row, per pair |")
-    print("|---|---:|---:|---:|---:|")
+    # A Linux program's X server is not counted: no columns for it.
+    fields = (3, 4) if any(run[4] is not None for run in counted) else (3,)
+    print("| program | its instructions (millions) | ÷ next row, per pair |"
+          + (" the server's (millions) | ÷ next row, per pair |" if 4 in fields else ""))
+    print("|---|---:|---:|" + ("---:|---:|" if 4 in fields else ""))
     for i, (name, label) in enumerate(programs):
         mine = runs[env, name]
         below = runs[env, programs[i + 1][0]] if i + 1 < len(programs) else None
         cells = [label]
-        for field in (3, 4):
+        for field in fields:
             cells.append(side(mine, field, 2, 1e6))
             cells.append(ratio_cell(paired_ratios(mine, below, field), 3) if below else "—")
         print("| " + " | ".join(cells) + " |")

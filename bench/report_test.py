@@ -72,6 +72,12 @@ class StatisticsTest(unittest.TestCase):
              "w 2 b 10 12 1 2000000 500000\nw 2 k 10 12 1 4000000 - \n",
              "| K | 3.50 (3.00–4.00) | 1.750 (1.625–1.875) | 0.50 (0.50–0.50) | 1.250 (1.250–1.250) |\n"
              "| B | 2.00 (2.00–2.00) | — | 0.45 (0.40–0.50) | — |\n"),
+            # Linux programs: no server counted, no columns for one.
+            ("no server",
+             "w 1 k 10 12 1 3000000 -\nw 1 b 10 12 1 2000000 -\n"
+             "w 2 b 10 12 1 2000000 -\nw 2 k 10 12 1 4000000 -\n",
+             "| K | 3.50 (3.00–4.00) | 1.750 (1.625–1.875) |\n"
+             "| B | 2.00 (2.00–2.00) | — |\n"),
             # Lines of a probe that counts nothing, or of one before it counted at all.
             ("not counted", "w 1 k 10 12 1 - -\nw 1 b 10 12 1\n",
              "(no instruction counts: this machine or its kernel has no counter of them for us)\n"),

@@ -2,11 +2,12 @@
 // mapped on the X display and until that window shows its text, then ends it and reports its
 // peak resident memory. Works with and without a window manager. With --count-with, it also
 // counts the instructions the program runs until its text is shown, and those a server it
-// talks to (Wine's) runs meanwhile, and ends the program at once, so that no more is counted.
-// Usage: korl-startup-probe [--no-text] [--count-with SERVER_PID] PROGRAM [ARG...]
-// Prints "<ms to mapped> <ms to text shown, or -> <peak RSS in KiB>", with --count-with
-// followed by "<instructions of the program> <instructions of the server>", each - where the
-// machine counts none.
+// talks to (Wine's) runs meanwhile, and ends the program at once, so that no more is counted;
+// with --count, the program's alone (a Linux program, whose X server is not counted).
+// Usage: korl-startup-probe [--no-text] [--count | --count-with SERVER_PID] PROGRAM [ARG...]
+// Prints "<ms to mapped> <ms to text shown, or -> <peak RSS in KiB>", when counting followed
+// by "<instructions of the program> <instructions of the server>", each - where the machine
+// counts none (the server's always with --count).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,14 +32,20 @@ int main(int argc, char** argv) {
   const bool WantText = !(argc > 1 && std::strcmp(argv[1], "--no-text") == 0);
   if (!WantText) ++First;
   pid_t Server = 0;
+  bool Counting = false;
   if (argc - First > 1 && std::strcmp(argv[First], "--count-with") == 0) {
     Server = static_cast<pid_t>(std::atoi(argv[First + 1]));
+    Counting = true;
     First += 2;
+  } else if (argc - First > 0 && std::strcmp(argv[First], "--count") == 0) {
+    Counting = true;
+    First += 1;
   }
   if (argc - First < 1 || Server < 0) {
     std::fprintf(
         stderr,
-        "usage: korl-startup-probe [--no-text] [--count-with SERVER_PID] PROGRAM [ARG...]\n");
+        "usage: korl-startup-probe [--no-text] [--count | --count-with SERVER_PID] PROGRAM "
+        "[ARG...]\n");
     return 2;
   }
   const std::string Name(Form1Description.Caption);
@@ -51,7 +58,7 @@ int main(int argc, char** argv) {
   const TClock Clock;
   std::optional<TInstructionCount> ServerCount, ProgramCount;
   if (Server > 0) ServerCount.emplace(Server, false);
-  const pid_t Child = Server > 0 ? StartCounted(argv + First, ProgramCount) : Start(argv + First);
+  const pid_t Child = Counting ? StartCounted(argv + First, ProgramCount) : Start(argv + First);
   if (Child < 0) {
     std::fprintf(stderr, "korl-startup-probe: cannot start %s\n", argv[First]);
     return 1;
@@ -81,10 +88,10 @@ int main(int argc, char** argv) {
     else
       usleep(250);
   }
-  if (Server > 0) kill(Child, SIGKILL);  // counted up to here, not through its end
+  if (Counting) kill(Child, SIGKILL);  // counted up to here, not through its end
   const long PeakKiB = Stop(Child);
   std::string Counts;
-  if (Server > 0) Counts = " " + CountText(ProgramCount) + " " + CountText(ServerCount);
+  if (Counting) Counts = " " + CountText(ProgramCount) + " " + CountText(ServerCount);
   if (WantText)
     std::printf("%.1f %.1f %ld%s\n", Mapped->second, Shown, PeakKiB, Counts.c_str());
   else

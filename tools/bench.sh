@@ -116,11 +116,12 @@ slots=(slot?.sav)  # what korlfix lists here, given to the floors that show a li
 # Set, the probe also counts the instructions of a Windows start (and ends it with SIGKILL).
 counting=''
 launch() {
-  local probe=$bin/bench/korl-startup-probe counts=()
-  [ -z "$counting" ] || counts=(--count-with "$wine_server")
+  local probe=$bin/bench/korl-startup-probe counts=() own=()
+  [ -z "$counting" ] || own=(--count)
+  [ -z "$counting" ] || [ -z "$wine_server" ] || counts=(--count-with "$wine_server")
   case $1 in
-    korlfix) "$probe" "$bin/window/korlfix" ;;
-    bare-qt) "$probe" "$bin/bench/korl-baseline-window" "${slots[@]}" ;;
+    korlfix) "$probe" "${own[@]}" "$bin/window/korlfix" ;;
+    bare-qt) "$probe" "${own[@]}" "$bin/bench/korl-baseline-window" "${slots[@]}" ;;
     empty-qt) "$probe" --no-text "$bin/bench/korl-empty-window" ;;
     raw-x) "$probe" "$bin/bench/korl-raw-window" "${slots[@]}" ;;
     KorlFix.exe) "$probe" "${counts[@]}" wine "$win/KorlFix.exe" ;;
@@ -176,6 +177,8 @@ stop_openbox
 timed_pairs=$pairs
 pairs=$counted_pairs counting=1 measures=$work/work
 rounds none-wine "${windows[@]}"
+# The Linux starts' the same way, korlfix against the bare Qt window (the X server's not).
+rounds none korlfix bare-qt
 pairs=$timed_pairs counting='' measures=$work/startup
 
 # Each repair of the table once under strace, where it may trace (a container can forbid it),
@@ -223,6 +226,10 @@ echo
 echo "The work of a Windows start, with no window manager, in $counted_pairs rounds of their own after one warm-up: instructions in user mode, up to the program's text shown, of the program's own processes and of Wine's server meanwhile:"
 echo
 report work "$work/work" none-wine "${rows_windows[@]}"
+echo
+echo "The work of a Linux start, with no window manager, in $counted_pairs rounds of their own after one warm-up: instructions in user mode, up to the program's text shown, of the program's own processes:"
+echo
+report work "$work/work" none "${rows_linux[@]:0:2}"
 echo
 echo "From the press of a button on a selected slot to the program's box being mapped (ms), korlfix under openbox, $pairs rounds after one warm-up:"
 echo

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/qt/qt_display.h"
+#include "platform/qt/qt_session_bus.h"
 #include "window/Unit1_form.h"
 
 inline QString FloorText(std::string_view Text) {
@@ -15,8 +16,12 @@ inline QString FloorText(std::string_view Text) {
 }
 
 // Before the QApplication: korlfix asks for the desktop itself, so that it can say in one
-// line that there is none. Here there always is one.
-inline void StartLikeTheRepairWindow() { (void)UnreachableDesktop(); }
+// line that there is none (here there always is one), and keeps libdbus from starting a
+// session bus.
+inline void StartLikeTheRepairWindow() {
+  (void)UnreachableDesktop();
+  UseOnlyASessionBusThatRuns();
+}
 
 inline void MakeLikeTheRepairWindow(QWidget& Window) {
   const TFormDescription& Form = Form1Description;

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_display.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -7,10 +8,16 @@
 #include <xcb/xcb.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QPluginLoader>
+#include <QSettings>
+#include <QVersionNumber>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -24,19 +31,45 @@ std::string_view Variable(const char* Name) {
   return Value ? Value : "";
 }
 
-// What QT_QPA_PLATFORM names: platforms tried in turn, separated by ';', each with its
-// options after a ':'.
-std::vector<std::string_view> PlatformsNamed(std::string_view List) {
-  std::vector<std::string_view> Names;
+bool IsSet(const char* Name) { return ::getenv(Name) != nullptr; }
+
+// What a platform list names: platforms tried in turn, separated by ';', each with its options
+// after a ':'. Qt takes the names in lower case.
+std::vector<std::string> PlatformsNamed(std::string_view List) {
+  std::vector<std::string> Names;
   while (!List.empty()) {
     const auto End = List.find(';');
-    std::string_view Entry = List.substr(0, End);
+    std::string Entry(List.substr(0, End));
     Entry = Entry.substr(0, Entry.find(':'));
+    for (char& Letter : Entry) Letter = static_cast<char>(std::tolower(Letter));
     if (!Entry.empty()) Names.push_back(Entry);
     if (End == std::string_view::npos) break;
     List.remove_prefix(End + 1);
   }
   return Names;
+}
+
+// The platforms Qt tries, in its order: those QT_QPA_PLATFORM names; else, as QGuiApplication
+// chooses, X where DISPLAY is set, Wayland before it where WAYLAND_DISPLAY is set or the
+// session says it is a Wayland one, and Qt's own default (X) where neither took its place. A
+// compositor started from a console names its socket, and the session is "tty".
+std::vector<std::string> PlatformsQtTries() {
+  if (const std::string_view Told = Variable("QT_QPA_PLATFORM"); !Told.empty()) {
+    return PlatformsNamed(Told);
+  }
+  std::vector<std::string> Default = PlatformsNamed(QGuiApplication::platformName().toStdString());
+  const std::string Base = Default.empty() ? std::string() : Default.front();
+  std::vector<std::string> Platforms;
+  if (IsSet("DISPLAY")) {
+    Platforms.push_back("xcb");
+    if (Base == "xcb") Default.clear();
+  }
+  if (IsSet("WAYLAND_DISPLAY") || Variable("XDG_SESSION_TYPE") == "wayland") {
+    Platforms.insert(Platforms.begin(), Base.starts_with("wayland") ? Base : "wayland");
+    if (Base.starts_with("wayland")) Default.clear();
+  }
+  Platforms.insert(Platforms.end(), Default.begin(), Default.end());
+  return Platforms;
 }
 
 // As Qt's xcb platform connects: DISPLAY, with the X authority of the session.
@@ -47,15 +80,21 @@ bool XDisplayReachable() {
   return Reached;
 }
 
-// As libwayland-client connects: WAYLAND_DISPLAY, a socket name in XDG_RUNTIME_DIR or an
-// absolute path. Without WAYLAND_DISPLAY no Wayland session is running.
+// As libwayland-client connects: to the socket it was handed (WAYLAND_SOCKET), else to
+// WAYLAND_DISPLAY, "wayland-0" when that is not set, a socket name in XDG_RUNTIME_DIR or an
+// absolute path.
 bool WaylandDisplayReachable() {
-  const std::string_view Name = Variable("WAYLAND_DISPLAY");
-  if (Name.empty()) return false;
-  std::string Path(Name);
-  if (Name.front() != '/') {
+  if (const char* Handed = ::getenv("WAYLAND_SOCKET")) {
+    char* End = nullptr;
+    const long Socket = std::strtol(Handed, &End, 10);
+    return End != Handed && *End == '\0' && Socket >= 0 &&
+           ::fcntl(static_cast<int>(Socket), F_GETFD) != -1;
+  }
+  const char* Named = ::getenv("WAYLAND_DISPLAY");
+  std::string Path = Named ? Named : "wayland-0";
+  if (Path.empty() || Path.front() != '/') {
     const std::string_view RuntimeDir = Variable("XDG_RUNTIME_DIR");
-    if (RuntimeDir.empty()) return false;
+    if (RuntimeDir.empty() || RuntimeDir.front() != '/') return false;
     Path = std::string(RuntimeDir) + "/" + Path;
   }
   sockaddr_un Address{};
@@ -70,33 +109,53 @@ bool WaylandDisplayReachable() {
   return Reached;
 }
 
-// The folders Qt looks in for a platform plugin, in its order: the platform plugin path it is
-// told, then the plugin paths (QT_PLUGIN_PATH, Qt's own, the program's folder), each with its
-// "platforms" folder.
-QStringList PlatformPluginFolders() {
-  QStringList Folders;
-  if (const std::string_view Told = Variable("QT_QPA_PLATFORM_PLUGIN_PATH"); !Told.empty()) {
-    Folders.append(QString::fromLocal8Bit(Told.data(), static_cast<qsizetype>(Told.size())));
-  }
-  QStringList PluginPaths =
-      QString::fromLocal8Bit(Variable("QT_PLUGIN_PATH").data()).split(u':', Qt::SkipEmptyParts);
-  PluginPaths.append(QLibraryInfo::path(QLibraryInfo::PluginsPath));
-  std::error_code Unknown;
-  const std::filesystem::path Program = std::filesystem::read_symlink("/proc/self/exe", Unknown);
-  if (!Unknown) PluginPaths.append(QString::fromStdString(Program.parent_path().string()));
-  for (const QString& Path : PluginPaths) Folders.append(Path + QStringLiteral("/platforms"));
-  return Folders;
+QString Local(std::string_view Text) {
+  return QString::fromLocal8Bit(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
-// Whether Qt finds a platform plugin for Platform ("wayland", "wayland-egl") and can load it:
-// without Debian's qt6-wayland, a Wayland desktop is reachable and Qt still gives up on it.
-bool PlatformPluginLoads(std::string_view Platform) {
-  const QString Key = QString::fromUtf8(Platform.data(), static_cast<qsizetype>(Platform.size()));
-  for (const QString& Folder : PlatformPluginFolders()) {
+// The folder the program runs from, as Qt's application folder: the program file's own.
+std::filesystem::path ProgramFolder() {
+  std::error_code Unknown;
+  return std::filesystem::read_symlink("/proc/self/exe", Unknown).parent_path();
+}
+
+// The folders Qt's plugin loader will look in once the QApplication is up, in its order: the
+// platform plugin path it is told, QT_PLUGIN_PATH, Qt's plugin folder and the program's
+// folder, each named once.
+QStringList PluginPaths(const QString& Told, const QString& QtsOwn) {
+  QStringList Paths;
+  const auto Add = [&](QString Path, bool OnlyIfThere) {
+    if (QFileInfo::exists(Path)) {
+      Path = QDir(Path).canonicalPath();
+    } else if (OnlyIfThere) {
+      return;
+    }
+    if (!Paths.contains(Path)) Paths.append(Path);
+  };
+  if (!Told.isEmpty()) Add(Told, true);
+  for (const QString& Path : Local(Variable("QT_PLUGIN_PATH")).split(u':', Qt::SkipEmptyParts)) {
+    Add(Path, false);
+  }
+  Add(QtsOwn, true);
+  Add(QString::fromStdString(ProgramFolder().string()), true);
+  return Paths;
+}
+
+// The platform plugin for Key that Qt's loader takes from Folders: the first one found,
+// unless it was built for a later Qt than this one and a later one fits.
+std::optional<QString> PlatformPluginIn(const QStringList& Folders, const QString& Key) {
+  const auto Version = [](const QJsonObject& About) {
+    return About.value(QStringLiteral("version")).toInteger();
+  };
+  const QVersionNumber Running = QLibraryInfo::version();
+  const qint64 ThisQt = QT_VERSION_CHECK(Running.majorVersion(), Running.minorVersion(), 0);
+  std::optional<QString> Chosen;
+  qint64 ChosenFor = 0;
+  for (const QString& Folder : Folders) {
     const QDir Plugins(Folder);
     for (const QString& File : Plugins.entryList(QDir::Files)) {
-      QPluginLoader Plugin(Plugins.absoluteFilePath(File));
-      const QJsonObject About = Plugin.metaData();
+      const QString Path = Plugins.absoluteFilePath(File);
+      const QJsonObject About = QPluginLoader(Path).metaData();  // read from the file, not loaded
       if (About.value(QStringLiteral("IID")).toString() !=
           QStringLiteral("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface.5.3")) {
         continue;
@@ -106,10 +165,31 @@ bool PlatformPluginLoads(std::string_view Platform) {
                                   .value(QStringLiteral("Keys"))
                                   .toArray();
       for (const auto& Named : Keys) {
-        // Loaded, it stays for Qt, which loads it again in a moment.
-        if (Named.toString().compare(Key, Qt::CaseInsensitive) == 0 && Plugin.load()) return true;
+        if (Named.toString().compare(Key, Qt::CaseInsensitive) != 0) continue;
+        if (!Chosen || (ChosenFor > ThisQt && Version(About) <= ThisQt)) {
+          Chosen = Path;
+          ChosenFor = Version(About);
+        }
       }
     }
+  }
+  return Chosen;
+}
+
+// Whether Qt will find a platform plugin for Platform ("wayland", "wayland-egl") and load it:
+// without Debian's qt6-wayland, a Wayland desktop is reachable and Qt still gives up on it.
+// Only the plugin Qt would take is loaded (and stays for Qt, which loads it again in a
+// moment): first from the folder Qt is told, as Qt tries that one first, then from its paths.
+bool PlatformPluginLoads(const std::string& Platform, const TQtPlugins& Plugins) {
+  const QString Key = QString::fromStdString(Platform);
+  const QString Told = Local(Variable("QT_QPA_PLATFORM_PLUGIN_PATH"));
+  QStringList Folders;
+  for (const QString& Path : PluginPaths(Told, QString::fromStdString(Plugins.Folder.string()))) {
+    Folders.append(Path + QStringLiteral("/platforms"));
+  }
+  for (const auto& Chosen : {Told.isEmpty() ? std::nullopt : PlatformPluginIn({Told}, Key),
+                             PlatformPluginIn(Folders, Key)}) {
+    if (Chosen && QPluginLoader(*Chosen).load()) return true;
   }
   return false;
 }
@@ -122,25 +202,51 @@ std::string Described(const char* Name) {
 
 }  // namespace
 
-std::optional<std::string> UnreachableDesktop() {
-  std::vector<std::string_view> Platforms = PlatformsNamed(Variable("QT_QPA_PLATFORM"));
-  if (Platforms.empty()) {
-    // Qt's own choice: X, unless the session says it is a Wayland one.
-    Platforms = {"xcb"};
-    if (Variable("XDG_SESSION_TYPE") == "wayland") Platforms.insert(Platforms.begin(), "wayland");
+TQtPlugins QtPluginsFor(const std::filesystem::path& Folder) {
+  const QDir Program(QString::fromStdString(Folder.string()));
+  // As QLibraryInfo reads them once there is an application, not before.
+  for (const QString& Name : {QStringLiteral("qt6.conf"), QStringLiteral("qt.conf")}) {
+    const QString File = Program.filePath(Name);
+    if (!QFileInfo::exists(File)) continue;
+    QSettings Conf(File, QSettings::IniFormat);
+    const QStringList Groups = Conf.childGroups();
+    // Platform arguments alone leave Qt's paths as they are.
+    if (Groups.contains(QStringLiteral("Platforms")) && !Groups.contains(QStringLiteral("Paths"))) {
+      break;
+    }
+    Conf.beginGroup(QStringLiteral("Paths"));
+    const QDir Prefix(Program.absoluteFilePath(
+        Conf.value(QStringLiteral("Prefix"), QStringLiteral(".")).toString()));
+    return {QDir::cleanPath(
+                Prefix.absoluteFilePath(
+                    Conf.value(QStringLiteral("Plugins"), QStringLiteral("plugins")).toString()))
+                .toStdString(),
+            true};
   }
+  return {QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString(), false};
+}
+
+std::optional<std::string> UnreachableDesktop() {
+  const TQtPlugins Plugins = QtPluginsFor(ProgramFolder());
   bool WaylandWithoutPlugin = false;
-  for (const std::string_view Platform : Platforms) {
+  for (const std::string& Platform : PlatformsQtTries()) {
     if (Platform == "xcb") {
       if (XDisplayReachable()) return std::nullopt;
     } else if (Platform.starts_with("wayland")) {
       if (WaylandDisplayReachable()) {
-        if (PlatformPluginLoads(Platform)) return std::nullopt;
+        if (PlatformPluginLoads(Platform, Plugins)) return std::nullopt;
         WaylandWithoutPlugin = true;  // Qt goes on to the next platform, if there is one
       }
     } else {
       return std::nullopt;  // offscreen, minimal, a framebuffer: no desktop to reach
     }
+  }
+  if (WaylandWithoutPlugin && Plugins.Bundled) {
+    // A program that brings its own Qt: no package of the system's would help.
+    return "needs Qt's Wayland platform plugin for the Wayland desktop it found, and it cannot "
+           "be loaded from " +
+           (Plugins.Folder / "platforms").string() + " (" + Described("DISPLAY") + ", " +
+           Described("WAYLAND_DISPLAY") + ")";
   }
   if (WaylandWithoutPlugin) {
     return "needs Qt's Wayland platform plugin for the Wayland desktop it found, and it cannot "

@@ -3,6 +3,7 @@
 // not fit (reinstalling).
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -10,3 +11,12 @@
 // needs for it), or needs no display (offscreen, minimal); otherwise what to tell the user,
 // without the program's name before it.
 std::optional<std::string> UnreachableDesktop();
+
+// Where Qt takes its plugins from, once the QApplication is up, for a program in Folder: the
+// folder a qt6.conf or qt.conf beside the program names (the program brings its own Qt), else
+// the one compiled into Qt (the system's Qt). Before the QApplication, Qt has read neither.
+struct TQtPlugins {
+  std::filesystem::path Folder;
+  bool Bundled;  // named by the program's qt.conf
+};
+TQtPlugins QtPluginsFor(const std::filesystem::path& Folder);

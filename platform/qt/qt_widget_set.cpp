@@ -16,6 +16,7 @@
 #include "platform/qt/qt_boxes.h"
 #include "platform/qt/qt_display.h"
 #include "platform/qt/qt_form.h"
+#include "platform/qt/qt_session_bus.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ void EndWhereQtEnds(int Status, void*) {
 TQtWidgetSet::TQtWidgetSet() : ProgramFile(ProgramFilePath()), Argv{ProgramFile.data(), nullptr} {
   // Qt would abort without a display, with advice to reinstall: say what is wrong instead.
   if (const auto Problem = UnreachableDesktop()) throw Exception(*Problem);
+  UseOnlyASessionBusThatRuns();
   // Ties the window to the desktop entry: Wayland's app id, the entry's icon in docks.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.korlfix.korlfix"));
   App = std::make_unique<QApplication>(Argc, Argv);

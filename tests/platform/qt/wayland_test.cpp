@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <QLibraryInfo>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/qt/qt_display.h"
 #include "tests/platform/qt/desktop.h"
 #include "tests/platform/qt/program_under_test.h"
 #include "tests/support/working_folder.h"
@@ -34,10 +35,12 @@ struct TScratch {
   std::filesystem::path Path;
 };
 
-// Weston on its headless backend, with its socket in a runtime folder of its own.
+// Weston on its headless backend, with its socket in a runtime folder of its own: by default
+// under a name of the test's, or under libwayland's default name, which a client finds
+// without WAYLAND_DISPLAY.
 class TCompositor {
  public:
-  TCompositor() {
+  explicit TCompositor(std::string SocketName = "wayland-korlfix") : Socket(std::move(SocketName)) {
     Process.emplace(std::vector<std::string>{"weston", "--backend=headless-backend.so",
                                              "--socket=" + Socket, "--idle-time=0"},
                     Files.Path / "weston-out", Files.Path / "weston-err",
@@ -48,25 +51,90 @@ class TCompositor {
   }
   std::string RuntimeDir() const { return Files.Path.string(); }
   void End() { Process.reset(); }
-  const std::string Socket = "wayland-korlfix";
+  const std::string Socket;
 
  private:
   TScratch Files;
   std::optional<TProcess> Process;  // ended before its folder goes
 };
 
-// The platforms folder Qt loads its platform plugins from, and a copy of it without the
-// Wayland ones (those qt6-wayland installs), to mount over it.
-std::filesystem::path QtPlatforms() {
-  return QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms";
+// Where the program under test takes its Qt plugins from: the system's Qt's folder, or, for a
+// program that brings its own Qt, the folder its qt.conf names.
+TQtPlugins ProgramsPlugins() {
+  return QtPluginsFor(std::filesystem::path(ProgramUnderTest()).parent_path());
+}
+
+// The platforms folder Qt loads the program's platform plugins from, and a copy of it without
+// the Wayland ones (those qt6-wayland installs), to mount over it.
+std::filesystem::path QtPlatforms() { return ProgramsPlugins().Folder / "platforms"; }
+
+bool IsWaylandPlugin(const std::filesystem::path& Plugin) {
+  return Plugin.parent_path().filename() == "platforms" &&
+         Plugin.filename().string().find("wayland") != std::string::npos;
 }
 
 void CopyWithoutWayland(const std::filesystem::path& To) {
   std::filesystem::create_directory(To);
   for (const auto& Plugin : std::filesystem::directory_iterator(QtPlatforms())) {
-    if (Plugin.path().filename().string().find("wayland") != std::string::npos) continue;
+    if (IsWaylandPlugin(Plugin.path())) continue;
     std::filesystem::copy(Plugin.path(), To / Plugin.path().filename());
   }
+}
+
+// What the program says without Qt's Wayland plugin: a system's Qt has a package for it, a
+// program that brings its own Qt has only the folder it looked in.
+std::string WithoutThePlugin() {
+  const TQtPlugins Plugins = ProgramsPlugins();
+  return "korlfix: needs Qt's Wayland platform plugin for the Wayland desktop it found, and it "
+         "cannot be loaded" +
+         (Plugins.Bundled ? " from " + (Plugins.Folder / "platforms").string()
+                          : std::string(": install qt6-wayland"));
+}
+
+// A program that brings its own Qt plugins, as a portable bundle does, made of the program
+// under test: beside it a qt.conf naming its plugins folder, a copy of the system's Qt plugins,
+// with or without the Wayland platform plugins, in the build tree. Its Qt libraries are the
+// system's.
+class TOwnPlugins {
+ public:
+  explicit TOwnPlugins(bool WithWayland) {
+    std::string Template = KORLFIX_BUILD_FOLDER "/own-plugins-XXXXXX";
+    if (!::mkdtemp(Template.data())) throw std::runtime_error("mkdtemp");
+    Root = Template;
+    std::filesystem::copy_file(ProgramUnderTest(), Program());
+    std::ofstream(Root / "qt.conf") << "[Paths]\nPrefix = .\nPlugins = plugins\n";
+    const std::filesystem::path System = ProgramsPlugins().Folder;
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(System)) {
+      const auto To = Plugins() / std::filesystem::relative(Entry.path(), System);
+      if (Entry.is_directory()) {
+        std::filesystem::create_directories(To);
+      } else if (WithWayland || !IsWaylandPlugin(Entry.path())) {
+        std::filesystem::copy_file(Entry.path(), To);
+      }
+    }
+  }
+  ~TOwnPlugins() { std::filesystem::remove_all(Root); }
+  TOwnPlugins(const TOwnPlugins&) = delete;
+  TOwnPlugins& operator=(const TOwnPlugins&) = delete;
+  std::filesystem::path Program() const { return Root / "korlfix"; }
+  std::filesystem::path Plugins() const { return Root / "plugins"; }
+
+ private:
+  std::filesystem::path Root;
+};
+
+// The files of Qt's Wayland platform plugins the process has mapped.
+std::vector<std::string> WaylandPluginsMapped(pid_t Process) {
+  std::vector<std::string> Mapped;
+  std::istringstream Maps(ReadText("/proc/" + std::to_string(Process) + "/maps"));
+  for (std::string Line; std::getline(Maps, Line);) {
+    const auto Path = Line.find('/');
+    if (Path == std::string::npos || !IsWaylandPlugin(Line.substr(Path))) continue;
+    if (std::find(Mapped.begin(), Mapped.end(), Line.substr(Path)) == Mapped.end()) {
+      Mapped.push_back(Line.substr(Path));
+    }
+  }
+  return Mapped;
 }
 
 class WaylandTest : public testing::Test {
@@ -78,9 +146,11 @@ class WaylandTest : public testing::Test {
   }
   static void TearDownTestSuite() { Compositor.reset(); }
 
-  // Starts korlfix in the test's folder of saves, with the Wayland plugin hidden or not.
-  void Start(bool HidePlugin, const std::vector<std::string>& Variables) {
-    std::vector<std::string> Arguments{ProgramUnderTest()};
+  // Starts korlfix in the test's folder of saves, with the Wayland plugin hidden or not, in the
+  // runtime folder of the given compositor, else of the suite's.
+  void Start(bool HidePlugin, const std::vector<std::string>& Variables,
+             const TCompositor* On = nullptr, const std::string& Korlfix = ProgramUnderTest()) {
+    std::vector<std::string> Arguments{Korlfix};
     if (HidePlugin) {
       CopyWithoutWayland(Files.Path / "platforms");
       Arguments = {"unshare",
@@ -93,10 +163,10 @@ class WaylandTest : public testing::Test {
                    "sh",
                    (Files.Path / "platforms").string(),
                    QtPlatforms().string(),
-                   ProgramUnderTest()};
+                   Korlfix};
     }
     std::vector<std::string> All = Variables;
-    All.push_back("XDG_RUNTIME_DIR=" + Compositor->RuntimeDir());
+    All.push_back("XDG_RUNTIME_DIR=" + (On ? On : Compositor.get())->RuntimeDir());
     // TProcess would add this process's environment after these: env -i starts the program
     // with these alone.
     std::vector<std::string> Command{"env", "-i"};
@@ -142,10 +212,8 @@ TEST_F(WaylandTest, WithoutThePluginSaysWhatToInstallInOneLineAndEndsWithStatusO
     EXPECT_EQ(*Status, 1);
     const std::string Display =
         Session.size() > 2 ? "DISPLAY is \":99999\"" : std::string("DISPLAY is not set");
-    EXPECT_EQ(Errors(),
-              "korlfix: needs Qt's Wayland platform plugin for the Wayland desktop it found, and "
-              "it cannot be loaded: install qt6-wayland (" +
-                  Display + ", WAYLAND_DISPLAY is \"" + Session.back().substr(16) + "\")\n");
+    EXPECT_EQ(Errors(), WithoutThePlugin() + " (" + Display + ", WAYLAND_DISPLAY is \"" +
+                            Session.back().substr(16) + "\")\n");
     EXPECT_EQ(ReadText(Files.Path / "stdout"), "");
     Program.reset();
     std::filesystem::remove_all(Files.Path / "platforms");
@@ -197,6 +265,105 @@ TEST_F(WaylandTest, WithThePluginOpensItsWindowOnWayland) {
   EXPECT_TRUE(WaitForTheWindowOnWayland());
   EXPECT_FALSE(Program->WaitForExit(0ms)) << "it ended: " << Errors().substr(0, 2000);
   EXPECT_EQ(Errors().find("korlfix:"), std::string::npos);
+}
+
+// Every Wayland desktop Qt itself opens on, with no X display: a compositor started from a
+// console (the session "tty"), one that names no session type, and one that a client finds
+// under libwayland's default socket name without WAYLAND_DISPLAY, where the session or
+// QT_QPA_PLATFORM sends Qt to Wayland.
+TEST_F(WaylandTest, OpensOnEveryWaylandDesktopQtOpensOn) {
+  if (!std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so")) {
+    GTEST_SKIP() << "qt6-wayland is not installed";
+  }
+  TCompositor Default("wayland-0");
+  struct TCase {
+    std::vector<std::string> Variables;
+    const TCompositor* On;
+  };
+  const std::vector<TCase> Cases = {
+      {{"XDG_SESSION_TYPE=tty", "WAYLAND_DISPLAY=" + Compositor->Socket}, nullptr},
+      {{"WAYLAND_DISPLAY=" + Compositor->Socket}, nullptr},
+      {{"XDG_SESSION_TYPE=wayland"}, &Default},
+      {{"QT_QPA_PLATFORM=wayland", "XDG_SESSION_TYPE=tty"}, &Default},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Variables.front());
+    std::vector<std::string> Variables = Case.Variables;
+    Variables.push_back("WAYLAND_DEBUG=client");
+    Start(false, Variables, Case.On);
+    EXPECT_TRUE(WaitForTheWindowOnWayland());
+    EXPECT_FALSE(Program->WaitForExit(0ms)) << "it ended: " << Errors().substr(0, 2000);
+    EXPECT_EQ(Errors().find("korlfix:"), std::string::npos);
+    Program.reset();
+  }
+}
+
+// Where Qt would not try Wayland (no WAYLAND_DISPLAY, a console session, Qt's default of X), a
+// compositor on the default socket is not a desktop it opens on: one line, status 1.
+TEST_F(WaylandTest, WhereQtWouldNotTryWaylandSaysSoInOneLine) {
+  TCompositor Default("wayland-0");
+  Start(false, {"XDG_SESSION_TYPE=tty"}, &Default);
+  const auto Status = Program->WaitForExit(20s);
+  ASSERT_TRUE(Status) << "it runs on: " << Errors();
+  EXPECT_EQ(*Status, 1);
+  EXPECT_EQ(Errors(),
+            "korlfix: needs a graphical desktop, and none could be reached (DISPLAY is not set, "
+            "WAYLAND_DISPLAY is not set)\n");
+}
+
+// A program that brings its own Qt plugins, on a system whose Qt has none for Wayland: its
+// own are where Qt looks once it is up, and so it opens on Wayland.
+TEST_F(WaylandTest, WithItsOwnPluginsOpensOnWaylandThoughTheSystemHasNone) {
+  if (!CanHide) GTEST_SKIP() << "No mount namespace can be had here to hide the plugin in";
+  if (ProgramsPlugins().Bundled) GTEST_SKIP() << "the program under test brings its own Qt";
+  if (!std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so")) {
+    GTEST_SKIP() << "qt6-wayland is not installed";
+  }
+  const TOwnPlugins Own(true);
+  Start(
+      true,
+      {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket, "WAYLAND_DEBUG=client"},
+      nullptr, Own.Program());
+  EXPECT_TRUE(WaitForTheWindowOnWayland());
+  EXPECT_FALSE(Program->WaitForExit(0ms)) << "it ended: " << Errors().substr(0, 2000);
+  Program.reset();  // before its folder goes
+}
+
+// With its own plugins and the system's beside them, the start check loads only the plugin Qt
+// then takes, its own: never a second copy, of what may be another Qt's version.
+TEST_F(WaylandTest, WithItsOwnPluginsLoadsNoneOfTheSystems) {
+  if (ProgramsPlugins().Bundled) GTEST_SKIP() << "the program under test brings its own Qt";
+  if (!std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so")) {
+    GTEST_SKIP() << "qt6-wayland is not installed";
+  }
+  const TOwnPlugins Own(true);
+  Start(
+      false,
+      {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket, "WAYLAND_DEBUG=client"},
+      nullptr, Own.Program());
+  ASSERT_TRUE(WaitForTheWindowOnWayland());
+  ASSERT_FALSE(Program->WaitForExit(0ms)) << "it ended: " << Errors().substr(0, 2000);
+  EXPECT_EQ(
+      WaylandPluginsMapped(Program->Id()),
+      std::vector<std::string>{(Own.Plugins() / "platforms/libqwayland-generic.so").string()});
+  Program.reset();
+}
+
+// Its own plugins without Wayland's, the system's with it: Qt will not look in the system's
+// folder, so the program says in one line where it looked, and names no package to install.
+TEST_F(WaylandTest, WithItsOwnPluginsButNoneForWaylandSaysWhereItLooked) {
+  if (ProgramsPlugins().Bundled) GTEST_SKIP() << "the program under test brings its own Qt";
+  const TOwnPlugins Own(false);
+  Start(false, {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket}, nullptr,
+        Own.Program());
+  const auto Status = Program->WaitForExit(20s);
+  ASSERT_TRUE(Status) << "it runs on: " << Errors();
+  EXPECT_EQ(*Status, 1);
+  EXPECT_EQ(Errors(),
+            "korlfix: needs Qt's Wayland platform plugin for the Wayland desktop it found, and it "
+            "cannot be loaded from " +
+                (Own.Plugins() / "platforms").string() +
+                " (DISPLAY is not set, WAYLAND_DISPLAY is \"" + Compositor->Socket + "\")\n");
 }
 
 // The compositor ending under the window (a logout): Qt's Wayland plugin ends the program at

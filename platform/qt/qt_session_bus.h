@@ -1,0 +1,8 @@
+// Where no D-Bus session bus runs, none is started for the program: libdbus would start one
+// of the X display's own (dbus-launch --autolaunch, with a file in ~/.dbus) the moment Qt asks
+// for the session bus, which its accessibility bridge does at the first window shown, and that
+// bus would go on after the program has ended.
+#pragma once
+
+// To be called before the QApplication is made.
+void UseOnlyASessionBusThatRuns();
