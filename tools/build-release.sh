@@ -19,4 +19,12 @@ in_tree() { # LOG COMMAND...
 in_tree windows-configure.log cmake --preset windows
 in_tree windows-build.log cmake --build --preset windows --target zip -j "$jobs"
 in_tree deb-build.log dpkg-buildpackage -b -us -uc -j"$jobs"
-in_tree bundle.log python3 tools/linux_bundle.py release "$(echo "$beside"/korlfix_*_amd64.deb)" "$beside"
+# A system whose Qt is newer than the portable korlfix's floor makes none, and says so.
+status=0
+(cd "$tree" && python3 tools/linux_bundle.py release "$(echo "$beside"/korlfix_*_amd64.deb)" \
+  "$beside") >"$beside/bundle.log" 2>&1 || status=$?
+case $status in
+  0) ;;
+  77) cat "$beside/bundle.log" >&2 ;;
+  *) tail -40 "$beside/bundle.log" >&2; echo "release: the portable korlfix failed ($beside/bundle.log)" >&2; exit 1 ;;
+esac

@@ -13,10 +13,12 @@ set -euo pipefail
 
 # On a display: starts PROGRAM in the demo saves in TMPDIR, takes a picture of its window
 # and ends it; says which Qt objects it mapped from outside BUNDLE, one a line, or that it
-# mapped no Qt core of BUNDLE's. (Run as "$0 window-check ...", under xvfb-run.)
+# mapped no Qt core of BUNDLE's, or that it wrote into the save folder. (Run as
+# "$0 window-check ...", under xvfb-run.)
 window_check() { # PROGRAM PICTURE BUNDLE [ENVIRONMENT...]
-  local program=$1 picture=$2 own=$3 pid window maps
+  local program=$1 picture=$2 own=$3 pid window maps before
   shift 3
+  before=$(cd "$TMPDIR/saves" && find . -printf '%p %s %T@\n' | sort)
   (cd "$TMPDIR/saves" && exec env "$@" "$program") >/dev/null 2>&1 &
   pid=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
@@ -27,6 +29,8 @@ window_check() { # PROGRAM PICTURE BUNDLE [ENVIRONMENT...]
   grep -E 'Qt6|qt6|/plugins/' <<<"$maps" | grep -v "^$own/" || true
   kill "$pid"
   wait "$pid" || true
+  [ "$(cd "$TMPDIR/saves" && find . -printf '%p %s %T@\n' | sort)" = "$before" ] ||
+    echo "wrote into the save folder"
 }
 if [ "${1:-}" = window-check ]; then
   shift
@@ -42,7 +46,14 @@ out=$here/build/bundle
 rm -rf "$out" && mkdir -p "$out"
 export TMPDIR=$out/tmp
 mkdir -p "$TMPDIR"
-python3 tools/linux_bundle.py release build/deb/korlfix_*_amd64.deb "$out"
+status=0
+python3 tools/linux_bundle.py release build/deb/korlfix_*_amd64.deb "$out" || status=$?
+if [ "$status" = 77 ]; then
+  echo "portable: none made on this system (the line above says why), so none tried"
+  rm -rf "$TMPDIR"
+  exit 0
+fi
+[ "$status" = 0 ] || exit "$status"
 tarball=$(echo "$out"/korlfix-*-linux-x86_64.tar.xz)
 name=$(basename "$tarball" .tar.xz)
 rm -rf "${out:?}/$name"
@@ -144,13 +155,20 @@ fi
 desktop_packages="libgl1 libegl1 libglx0 libopengl0 libgl1-mesa-dri libegl-mesa0 libx11-6 \
   libx11-xcb1 libx11-data libxcb1 libxcb-randr0 libxcb-render0 libxcb-shape0 libxcb-shm0 \
   libxcb-sync1 libxcb-xfixes0 libxcb-xkb1 libice6 libsm6 xkb-data libfontconfig1 \
-  libfreetype6 libharfbuzz0b libglib2.0-0t64 libdbus-1-3 zlib1g fonts-dejavu-core"
+  libfreetype6 libharfbuzz0b libglib2.0-0t64 libdbus-1-3 zlib1g libwayland-client0 \
+  libwayland-cursor0 libwayland-egl1 fonts-dejavu-core"
+# and, for the Wayland tests, which run inside: a compositor, an X server beside it, xdotool.
+wayland_packages="weston xvfb xdotool"
 tools/debian13-root.sh run "$root" sh -c "apt-get -qq update && DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y -qq --no-install-recommends $desktop_packages >/dev/null 2>&1"
+  apt-get install -y -qq --no-install-recommends $desktop_packages $wayland_packages >/dev/null 2>&1"
 qt=$(tools/debian13-root.sh run "$root" dpkg-query -W -f='${Package}\n' | grep -i 'qt' || true)
 [ -z "$qt" ] || { echo "portable: the Debian 13 root has Qt packages: $qt" >&2; exit 1; }
-mkdir -p "$root/opt"
+mkdir -p "$root/opt/tests"
 tar -xJf "$tarball" -C "$root/opt"
+# The Wayland tests' program reads the bundle's qt.conf with Qt's core: the bundle's, through a
+# path of its own (LD_LIBRARY_PATH would also reach the compositor it starts).
+cp build/default/tests/platform/qt/korl_qt_wayland_tests "$root/opt/tests/"
+patchelf --force-rpath --set-rpath "/opt/$name/lib" "$root/opt/tests/korl_qt_wayland_tests"
 in_root=$out/korlfix-in-root
 cat >"$in_root" <<EOF
 #!/bin/sh
@@ -171,6 +189,13 @@ in_namespace() {
   build/default/tests/platform/qt/korl_qt_display_tests --gtest_brief=1
   build/default/tests/platform/qt/korl_qt_desktop_end_tests --gtest_brief=1
   with_display build/default/tests/platform/qt/korl_qt_end_to_end_tests --gtest_brief=1
+  # On Weston inside the root, with the bundle's Wayland plugin and with it hidden, which
+  # needs a namespace of users: none may be made in a chroot, so the root is made the mount
+  # namespace's own root (pivot_root) in a namespace of its own.
+  unshare --mount --propagation private sh -c 'mount --rbind "$1" "$1" && cd "$1" &&
+    mkdir -p .outside && pivot_root . .outside && umount -l /.outside && shift &&
+    exec /usr/bin/env -i "$@"' sh "$root" KORLFIX_PROGRAM="/opt/$name/korlfix" TMPDIR="$TMPDIR" \
+    PATH=/usr/bin:/bin /opt/tests/korl_qt_wayland_tests --gtest_brief=1
   local system_build=$here/build/deb/installed/usr/bin/korlfix outside
   outside=$(with_display "$here/tools/check-bundle.sh" window-check "$in_root" "$out/root.png" \
     "$root/opt/$name")
@@ -181,7 +206,7 @@ in_namespace() {
   differ=$(compare -metric AE "$out/system.png" "$out/root.png" "$out/difference.png" 2>&1) || true
   [ "$differ" = 0 ] ||
     { echo "portable: the window in the Debian 13 root differs from the system build's in $differ pixels ($out/difference.png)" >&2; exit 1; }
-  echo "portable: in a Debian 13 root without Qt, korlfix passes its end-to-end and display tests, maps only its own Qt and shows the system build's window, pixel for pixel"
+  echo "portable: in a Debian 13 root without Qt, korlfix passes its end-to-end, display and Wayland tests, maps only its own Qt and shows the system build's window, pixel for pixel"
 }
 export root TMPDIR in_root here name out
 export -f in_namespace with_display

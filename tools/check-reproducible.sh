@@ -13,9 +13,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 for first in build/windows/bin/KorlFix.exe build/windows/KorlFix-*-windows.zip \
-  build/deb/korlfix_*_amd64.deb build/bundle/korlfix-*-linux-x86_64.tar.xz; do
+  build/deb/korlfix_*_amd64.deb; do
   [ -f "$first" ] ||
-    { echo "reproducible: no $first: build the windows preset and run tools/check-deb.sh and tools/check-bundle.sh first" >&2; exit 1; }
+    { echo "reproducible: no $first: build the windows preset and run tools/check-deb.sh first" >&2; exit 1; }
 done
 
 again=$PWD/build/repro
@@ -64,6 +64,12 @@ same KorlFix.exe build/windows/bin/KorlFix.exe "$released/KorlFix.exe"
 same "$zip" "build/windows/$zip" "$released/$zip"
 same "$deb" "build/deb/$deb" "$released/$deb"
 same "in-tree-$deb" "build/deb/$deb" "$again/$deb"
-portable=$(basename build/bundle/korlfix-*-linux-x86_64.tar.xz)
-same "$portable" "build/bundle/$portable" "$released/$portable"
+# The portable korlfix, where this system made one (tools/check-bundle.sh).
+for first in build/bundle/korlfix-*-linux-x86_64.tar.xz; do
+  if [ -f "$first" ]; then
+    same "$(basename "$first")" "$first" "$released/$(basename "$first")"
+  else
+    echo "reproducible: no portable korlfix made here (tools/check-bundle.sh says why)"
+  fi
+done
 exit "$differ"

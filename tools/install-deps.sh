@@ -13,7 +13,7 @@ packages_of() {
     # The cross build and Wine; Python makes the zip.
     windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest python3 x11-utils" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
-    bench) echo "strace python3" ;;
+    bench) echo "strace python3 patchelf" ;;
     # The icon, drawn once as SVG, made into what each system shows (PNGs, a Windows .ico);
     # the X connection korlfix tries before Qt does; Qt's words for the box buttons.
     desktop) echo "librsvg2-bin icoutils libxcb1-dev qt6-translations-l10n" ;;

@@ -15,6 +15,7 @@ Usage: linux_bundle.py stage KORLFIX FOLDER   makes FOLDER of the korlfix built 
                                               the names: the same bytes on every build
        linux_bundle.py release DEB OUT        both, of the program of the Debian package DEB:
                                               OUT/korlfix-VERSION-linux-x86_64/ and its .tar.xz
+Where this system's own Qt needs more than the floor, stage and release end with status 77.
 """
 
 import os
@@ -110,6 +111,14 @@ def qt_path(name):
 
 def stage(korlfix, folder):
     floors, system, plugins, translations = read_list()
+    # A system newer than the floor (Debian 13, say) builds a Qt no bundle can carry: the
+    # release's bundle is made where the floor holds, Debian 12. Said in one line, status 77.
+    qt_core = resolved(korlfix, clean_environment()).get("libQt6Core.so.6")
+    if qt_core and over_floor(qt_core, floors):
+        print(f"bundle: this system's Qt ({qt_core}) needs {over_floor(qt_core, floors)[0]}: "
+              "the portable korlfix is made on a system within the floor, such as Debian 12",
+              file=sys.stderr)
+        sys.exit(77)
     if folder.exists():
         shutil.rmtree(folder)
     (folder / "lib").mkdir(parents=True)
@@ -124,15 +133,15 @@ def stage(korlfix, folder):
     # The plugins, then every library a carried file needs that the system does not provide:
     # taken from where the loader finds it on this system, under the name files ask for.
     plugin_folder = qt_path("QT_INSTALL_PLUGINS")
-    carried = [(korlfix, program)]
+    carried = [korlfix]
     for plugin in plugins:
-        source, target = plugin_folder / plugin, folder / "plugins" / plugin
+        target = folder / "plugins" / plugin
         target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(source, target)
-        carried.append((source, target))
+        shutil.copyfile(plugin_folder / plugin, target)
+        carried.append(plugin_folder / plugin)
     libraries = {}
     while carried:
-        source, _ = carried.pop()
+        source = carried.pop()
         needed, _, _ = dynamic(source)
         where = resolved(source, clean_environment())
         for name in needed:
@@ -141,9 +150,8 @@ def stage(korlfix, folder):
             if not where.get(name):
                 fail(f"{source} needs {name}, which ldd finds nowhere on this system")
             libraries[name] = Path(where[name]).resolve()
-            target = folder / "lib" / name
-            shutil.copyfile(libraries[name], target)
-            carried.append((libraries[name], target))
+            shutil.copyfile(libraries[name], folder / "lib" / name)
+            carried.append(libraries[name])
 
     translation_folder = qt_path("QT_INSTALL_TRANSLATIONS")
     (folder / "translations").mkdir()
@@ -172,6 +180,17 @@ def stage(korlfix, folder):
     check(folder)
 
 
+def over_floor(path, floors):
+    """The symbol versions of the base system the file needs beyond the floor."""
+    over = []
+    for kind, version in re.findall(r"\s0x[0-9a-f]+ 0x[0-9a-f]+ \d+ (\w+?)_([0-9.]+)$",
+                                    run("objdump", "-p", path), re.M):
+        if kind in floors and version_key(version) > floors[kind]:
+            over.append(f"{kind}_{version}, newer than the floor "
+                        f"{kind}_{'.'.join(map(str, floors[kind]))}")
+    return over
+
+
 def check(folder):
     floors, system, _, _ = read_list()
     program = folder / "korlfix"
@@ -197,12 +216,7 @@ def check(folder):
             if library not in system and found and not Path(found).resolve().is_relative_to(
                     folder.resolve()):
                 problems.append(f"{name} takes {library} from {found}, outside the bundle")
-        for needs in re.findall(r"\s0x[0-9a-f]+ 0x[0-9a-f]+ \d+ (\w+?)_([0-9.]+)$",
-                                run("objdump", "-p", path), re.M):
-            kind, version = needs
-            if kind in floors and version_key(version) > floors[kind]:
-                problems.append(f"{name} needs {kind}_{version}, newer than the floor "
-                                f"{kind}_{'.'.join(map(str, floors[kind]))}")
+        problems += [f"{name} needs {over}" for over in over_floor(path, floors)]
     if problems:
         fail("the bundle would not start everywhere it is meant to:\n  " + "\n  ".join(problems))
 

@@ -30,10 +30,11 @@ tools/build-release.sh "$work/korlfix-$version"
 
 windows=$work/korlfix-$version/build/windows
 portable=korlfix-$version-linux-x86_64.tar.xz
+[ -f "$work/$portable" ] || portable=''  # not made on a system newer than its floor
 cp "$windows/KorlFix-$version-windows.zip" "$windows/bin/KorlFix.exe" \
-  "$work/korlfix_${package_version}_amd64.deb" "$work/$portable" "$release/"
+  "$work/korlfix_${package_version}_amd64.deb" ${portable:+"$work/$portable"} "$release/"
 (cd "$release" && sha256sum "$tarball" "KorlFix-$version-windows.zip" KorlFix.exe \
-  "korlfix_${package_version}_amd64.deb" "$portable" >SHA256SUMS)
+  "korlfix_${package_version}_amd64.deb" $portable >SHA256SUMS)
 # For download as they are: a umask of 0077 would leave them to their owner alone.
 chmod 0644 "$release"/*
 rm -rf "$work"
