@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/child_program.h"
 #include "bench/x_watch.h"
 #include "window/Unit1_form.h"
 

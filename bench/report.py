@@ -169,8 +169,8 @@ WHY = {
     "statx on the path": "as newfstatat on the path",
     "openat": "the open, read and write, with O_NONBLOCK so that a FIFO swapped in cannot hang it",
     "newfstatat on the descriptor": "at the open: what was opened is a regular file, its "
-    "length, identity and times; just before the writes: still linked, as long and with the "
-    "same times (another writer shows there where no lease could be had)",
+    "length, identity and times; just before the writes: still linked, as long, and whether "
+    "its times moved (which, as a lease let go or none had, has the fields read again)",
     "fstat": "as newfstatat on the descriptor",
     "statx on the descriptor": "as newfstatat on the descriptor",
     "flock": "the exclusive lock: no second copy of the program, nor anything else that "

@@ -14,7 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "bench/work_count.h"
+#include "bench/child_program.h"
+#include "bench/instruction_count.h"
 #include "bench/x_watch.h"
 #include "window/Unit1_form.h"
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
   const TClock Clock;
   std::optional<TInstructionCount> ServerCount, ProgramCount;
   if (Server > 0) ServerCount.emplace(Server, false);
-  const pid_t Child = Counting ? StartCounted(argv + First, ProgramCount) : Start(argv + First);
+  const pid_t Child = Start(argv + First, Counting ? &ProgramCount : nullptr);
   if (Child < 0) {
     std::fprintf(stderr, "korl-startup-probe: cannot start %s\n", argv[First]);
     return 1;

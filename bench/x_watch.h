@@ -5,10 +5,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -128,34 +124,4 @@ inline bool ShowsText(Display* X, Window W) {
   const long Area = static_cast<long>(Image->width) * Image->height;
   XDestroyImage(Image);
   return Dark > 40 && Light * 2 > Area;
-}
-
-// Starts the program as a child; it inherits the display from the environment.
-inline pid_t Start(char** Argv) {
-  const pid_t Child = fork();
-  if (Child == 0) {
-    execvp(Argv[0], Argv);
-    _exit(127);
-  }
-  return Child;
-}
-
-inline bool Ended(pid_t Child) {
-  int WaitStatus;
-  return waitpid(Child, &WaitStatus, WNOHANG) == Child;
-}
-
-// Ends the child, with SIGKILL if SIGTERM is not enough within a second, and returns its peak
-// resident memory in KiB.
-inline long Stop(pid_t Child) {
-  kill(Child, SIGTERM);
-  int WaitStatus;
-  rusage Usage{};
-  for (int i = 0; i < 1000; ++i) {
-    if (wait4(Child, &WaitStatus, WNOHANG, &Usage) == Child) return Usage.ru_maxrss;
-    usleep(1000);
-  }
-  kill(Child, SIGKILL);
-  wait4(Child, &WaitStatus, 0, &Usage);
-  return Usage.ru_maxrss;
 }

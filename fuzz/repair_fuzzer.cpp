@@ -31,6 +31,7 @@
 #include "slots/save_repairs.h"
 #include "slots/save_slot_file.h"
 #include "tests/platform/posix/syscall_faults.h"
+#include "tests/support/repair_cases.h"
 #include "tools/save_image.h"
 
 namespace {
@@ -69,34 +70,12 @@ bool CodesMixed(const std::vector<unsigned char>& File) {
          (Primary == 117 || Primary == 114 || Secondary == 43 || Secondary == 42);
 }
 
-// What a completed run of the repair leaves in the file, and the message it shows; an empty
-// message when the repair has nothing to do or refuses. Each repair of the table needs its
-// expectation here.
+// What a completed run of the repair leaves in the file, and the message it shows: its
+// expectation in the table of repair cases, which every repair of the table needs.
 std::string Intended(std::string_view Repair, const TSaveImage& Before, bool Yes,
                      TSaveImage& After) {
   After = Before;
-  const auto Length = static_cast<std::int64_t>(Before.Length);
-  const TSaveRoom Room = SaveRoomOf(Before.RoomCodePrimary, Before.RoomCodeSecondary);
-  if (Repair == "CentralHallFix") {
-    if (Length < 14617) return "";
-    if (Before.CentralHallState == 1) After.CentralHallState = 2;
-    After.CentralHallFlags = static_cast<std::uint16_t>(Before.CentralHallFlags & 0xFEE7);
-    return "Save game fixed";
-  }
-  if (Repair == "CentralHallSwap") {
-    if (Length < 11088 || Room == srOther || !Yes) return "";
-    After.RoomCodePrimary = Room == srCentralHall ? 114 : 117;
-    After.RoomCodeSecondary = Room == srCentralHall ? 42 : 43;
-    return "Player moved";
-  }
-  if (Repair == "DoubleHFix") {
-    if (Length < 14308) return "";
-    if (Room != srSurveillanceRoom) {
-      return "This repair will only work if you are in the Surveillance Room";
-    }
-    After.DoubleHState = 0;
-    return "Double H Fixed";
-  }
+  if (const TRepairModel* Model = ModelOf(Repair)) return Model->Intended(Before, Yes, After);
   std::fprintf(stderr, "no expectation for the repair %.*s\n", static_cast<int>(Repair.size()),
                Repair.data());
   std::abort();

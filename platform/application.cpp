@@ -53,7 +53,7 @@ void TApplication::Run() {
 }
 
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, int Flags) {
-  return WidgetSet().MessageBox(Text, Caption, Flags);
+  return WidgetSet().MessageBox({.Caption = Caption, .Text = Text}, Flags);
 }
 
 namespace {
@@ -74,7 +74,7 @@ std::string CurrentErrorMessage() noexcept {
 void TApplication::HandleException() noexcept {
   const std::string Message = CurrentErrorMessage();
   try {
-    WidgetSet().ShowError(Title, ErrorBoxText(Message));
+    WidgetSet().ShowError({.Caption = Title, .Text = ErrorBoxText(Message)});
   } catch (...) {
     // Nothing is left to tell the user with; the window must go on working all the same.
   }
@@ -85,7 +85,7 @@ void TApplication::ReportStartError() noexcept {
   const std::string Message = CurrentErrorMessage();
   if (Widgets) {
     try {
-      Widgets->ShowError(Title, ErrorBoxText(Message));
+      Widgets->ShowError({.Caption = Title, .Text = ErrorBoxText(Message)});
       return;
     } catch (...) {
       // No box after all: the line below says it.
@@ -95,7 +95,7 @@ void TApplication::ReportStartError() noexcept {
 }
 
 void ShowMessage(const std::string& Text) {
-  Application.WidgetSet().ShowMessage(Application.Title, Text);
+  Application.WidgetSet().ShowMessage({.Caption = Application.Title, .Text = Text});
 }
 
 std::string TitleFromProgramFile(std::string_view ProgramFile) {

@@ -74,9 +74,10 @@ class TEditSection {
   TEditSection(const TEditSection&) = delete;
   TEditSection& operator=(const TEditSection&) = delete;
 
-  // True when nobody else can have opened the file since the stream did. Otherwise someone
-  // had it for a while and left it looking the same (same length, same times), which a write
-  // within one tick of the file's clock would also do: the caller compares what it read.
+  // True when nobody else can have opened the file since the stream did and its times are as
+  // the stream left them. Otherwise someone may have had it and left it as long as it was, with
+  // its times moved or, by a write within one tick of the file's clock, not: the caller compares
+  // what it read. Times alone never refuse an edit.
   bool HeldAloneThroughout() const { return Alone; }
 
  private:

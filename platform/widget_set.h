@@ -26,6 +26,14 @@ class TFormPeer {
   virtual TListBoxPeer& ListBox(std::string_view Name) = 0;
 };
 
+// What a box says: the caption in its title bar and its text. Both are strings, so they travel
+// together, built with their names ({.Caption = Title, .Text = Message}), where two strings
+// side by side could be swapped without a word from the compiler.
+struct TBoxText {
+  std::string Caption;
+  std::string Text;
+};
+
 // How a native window reports a button click back to its form. It never throws.
 using TClickSink = std::function<void(std::string_view ButtonName)>;
 
@@ -46,11 +54,11 @@ class TWidgetSet {
   virtual void Run(TFormPeer& MainForm) = 0;
 
   // Modal: no icon, one OK button.
-  virtual void ShowMessage(const std::string& Caption, const std::string& Text) = 0;
+  virtual void ShowMessage(const TBoxText& Box) = 0;
   // Modal; Flags and the result as the system message box has them (MB_YESNO, IDYES, ...).
-  virtual int MessageBox(const std::string& Text, const std::string& Caption, int Flags) = 0;
+  virtual int MessageBox(const TBoxText& Box, int Flags) = 0;
   // Modal: stop icon, one OK button.
-  virtual void ShowError(const std::string& Caption, const std::string& Text) = 0;
+  virtual void ShowError(const TBoxText& Box) = 0;
 };
 
 // The widget set of the toolkit this program is linked with.

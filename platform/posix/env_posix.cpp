@@ -13,12 +13,13 @@
 //
 // Before an edit writes, it checks at one moment, with the edit hold in place, that nobody
 // else has the file open now (the watch), that the name still leads to the file opened and
-// the file still has a name, and that its length and times are as we left them. The times
-// catch a writer where there is no watch or someone had the file meanwhile, the name a save
-// replaced by a rename or deleted, which no watch reports; the caller compares the fields it
-// read where the file was not ours throughout. Where it was, the change time is not asked:
-// only a new name or mode can have moved it.
+// the file still has a name, and that its length is as we left it. The name catches a save
+// replaced by a rename or deleted, which no watch reports. The times refuse nothing: a backup
+// that puts back the access time its read moved, a chmod, a hard link or touch move them with
+// the contents as they were. Where the file was not ours throughout, or its times moved all the
+// same, the caller reads its fields again and writes only where they still hold what was read.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,33 @@ bool SameTime(const struct timespec& A, const struct timespec& B) {
   return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
 }
 
+// A write that meets the file size limit (ulimit -f) raises SIGXFSZ, whose default ends the
+// program: between two writes of an edit, with the save half made. While this lives the signal
+// is ignored, and such a write fails with EFBIG instead, to be undone and told as any other.
+// Linux refuses every write that starts at or past the limit, inside the file's length too, and
+// cuts short one that crosses it.
+class TFileSizeLimitAsError {
+ public:
+  TFileSizeLimitAsError() {
+    struct sigaction Ignore {};
+    Ignore.sa_handler = SIG_IGN;
+    sigemptyset(&Ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &Ignore, &Previous);
+  }
+  ~TFileSizeLimitAsError() { ::sigaction(SIGXFSZ, &Previous, nullptr); }
+  TFileSizeLimitAsError(const TFileSizeLimitAsError&) = delete;
+  TFileSizeLimitAsError& operator=(const TFileSizeLimitAsError&) = delete;
+
+ private:
+  struct sigaction Previous {};
+};
+
+// What an edit holds while it lives.
+struct TEditHolds {
+  TEditHold Outside;  // another program's open, a request to end the program: held back
+  TFileSizeLimitAsError SizeLimit;
+};
+
 }  // namespace
 
 struct TFileStream::TOpenFile {
@@ -92,7 +120,7 @@ struct TFileStream::TOpenFile {
   std::int64_t Size = 0;
   TFileWatch Watch;
   bool Written = false;  // an edit was made: the times are ours now, not the opener's
-  std::optional<TEditHold> Held;
+  std::optional<TEditHolds> Held;
 
   // Takes the lock and starts the watch, or raises the open error.
   void Claim(const std::string& FullPath) {
@@ -108,8 +136,9 @@ struct TFileStream::TOpenFile {
       RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
   }
 
-  // Raises unless the file is ours from now on, still named Name, as we left it and still
-  // reaching End. Returns whether nobody else can have had it open since the open.
+  // Raises unless the file is ours from now on, still named Name, as long as we left it and
+  // still reaching End. Returns whether nobody else can have had it open since the open and its
+  // times are as we left them.
   bool CheckStillOurs(std::int64_t End, const std::string& FullPath) {
     // The watch first, so that the checks after it cover everything up to the writes.
     const TWatchCheck Others = Watch.Check();
@@ -127,16 +156,14 @@ struct TFileStream::TOpenFile {
     if (Now.st_nlink == 0) {  // the name leads here, yet it has none: gone all the same
       throw EFileChangedError(FileChangedMessage(TFileChange::Deleted, FullPath));
     }
-    // Watched throughout, nobody can have opened or truncated the file: a change time that
-    // moved alone is a new name or mode (a snapshot backup's hard link, a chmod), not new
-    // contents. Otherwise it may be all that shows a write.
-    const bool Alone = Others == TWatchCheck::AloneThroughout;
-    if (Now.st_size < End || Now.st_size != Size ||
-        (!Written && (!SameTime(Now.st_mtim, AtOpen.st_mtim) ||
-                      (!Alone && !SameTime(Now.st_ctim, AtOpen.st_ctim))))) {
+    if (Now.st_size < End || Now.st_size != Size) {
       throw EFileChangedError(FileChangedMessage(TFileChange::Changed, FullPath));
     }
-    return Alone;
+    // Watched throughout, nobody can have written the file; should its times have moved all
+    // the same, the fields are read again, which costs a few reads and never a refusal.
+    const bool TimesAsLeft =
+        Written || (SameTime(Now.st_mtim, AtOpen.st_mtim) && SameTime(Now.st_ctim, AtOpen.st_ctim));
+    return Others == TWatchCheck::AloneThroughout && TimesAsLeft;
   }
 };
 

@@ -105,7 +105,7 @@ void FitCaption(QMessageBox& Box) {
 
 }  // namespace
 
-int ShowModalBox(QWidget* Owner, const std::string& Caption, const std::string& Text, int Flags) {
+int ShowModalBox(QWidget* Owner, const TBoxText& Shown, int Flags) {
   const QMessageBox::StandardButtons Buttons = ButtonsOf(Flags);
   const bool Cancellable = !(Buttons & QMessageBox::No);
   TModalBox Box(Owner, Cancellable);
@@ -113,9 +113,9 @@ int ShowModalBox(QWidget* Owner, const std::string& Caption, const std::string& 
   Qt::WindowFlags Frame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (Cancellable) Frame |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   Box.setWindowFlags(Frame);
-  Box.setWindowTitle(QString::fromStdString(Caption));
+  Box.setWindowTitle(QString::fromStdString(Shown.Caption));
   Box.setTextFormat(Qt::PlainText);  // a path may hold anything, markup included
-  Box.setText(QString::fromStdString(Text));
+  Box.setText(QString::fromStdString(Shown.Text));
   Box.setIcon(IconOf(Flags));
   Box.setStandardButtons(Buttons);
   for (QAbstractButton* Button : Box.buttons()) Button->setIcon(QIcon());  // words only

@@ -2,7 +2,7 @@
 // buttons that the flags name, and the pressed button as the answer.
 #pragma once
 
-#include <string>
+#include "platform/widget_set.h"
 
 class QWidget;
 
@@ -10,4 +10,4 @@ class QWidget;
 // are MB_OK or MB_YESNO, optionally with MB_ICONSTOP. With an owner the box belongs to it and
 // stands over it; without one it stands in the middle of the screen. A box without a button
 // that means "cancel" (Yes/No) can only be answered: Escape and the close command do nothing.
-int ShowModalBox(QWidget* Owner, const std::string& Caption, const std::string& Text, int Flags);
+int ShowModalBox(QWidget* Owner, const TBoxText& Shown, int Flags);

@@ -117,16 +117,14 @@ void TQtWidgetSet::Run(TFormPeer& MainForm) {
 }
 
 // Not owned by the form: it stands in the middle of the screen.
-void TQtWidgetSet::ShowMessage(const std::string& Caption, const std::string& Text) {
-  ShowModalBox(nullptr, Caption, Text, MB_OK);
+void TQtWidgetSet::ShowMessage(const TBoxText& Box) { ShowModalBox(nullptr, Box, MB_OK); }
+
+int TQtWidgetSet::MessageBox(const TBoxText& Box, int Flags) {
+  return ShowModalBox(MainWindow, Box, Flags);
 }
 
-int TQtWidgetSet::MessageBox(const std::string& Text, const std::string& Caption, int Flags) {
-  return ShowModalBox(MainWindow, Caption, Text, Flags);
-}
-
-void TQtWidgetSet::ShowError(const std::string& Caption, const std::string& Text) {
-  ShowModalBox(MainWindow, Caption, Text, MB_OK | MB_ICONSTOP);
+void TQtWidgetSet::ShowError(const TBoxText& Box) {
+  ShowModalBox(MainWindow, Box, MB_OK | MB_ICONSTOP);
 }
 
 std::unique_ptr<TWidgetSet> CreateDefaultWidgetSet() { return std::make_unique<TQtWidgetSet>(); }

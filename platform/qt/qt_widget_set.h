@@ -18,9 +18,9 @@ class TQtWidgetSet : public TWidgetSet {
   std::unique_ptr<TFormPeer> CreateForm(const TFormDescription& Description, TClickSink Click,
                                         TErrorSink HandleError) override;
   void Run(TFormPeer& MainForm) override;
-  void ShowMessage(const std::string& Caption, const std::string& Text) override;
-  int MessageBox(const std::string& Text, const std::string& Caption, int Flags) override;
-  void ShowError(const std::string& Caption, const std::string& Text) override;
+  void ShowMessage(const TBoxText& Box) override;
+  int MessageBox(const TBoxText& Box, int Flags) override;
+  void ShowError(const TBoxText& Box) override;
 
  private:
   // QApplication keeps referring to its arguments for as long as it lives.

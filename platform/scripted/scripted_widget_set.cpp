@@ -16,20 +16,32 @@ void TScriptedWidgetSet::Show(TRecordedBox Box) {
   if (WhileShown) WhileShown(Boxes.back());
 }
 
-void TScriptedWidgetSet::ShowMessage(const std::string& Caption, const std::string& Text) {
-  Show({TRecordedBox::Message, Text, Caption, MB_OK, {"OK"}});
+void TScriptedWidgetSet::ShowMessage(const TBoxText& Box) {
+  Show({.Kind = TRecordedBox::Message,
+        .Caption = Box.Caption,
+        .Text = Box.Text,
+        .Flags = MB_OK,
+        .Buttons = {"OK"}});
 }
 
-int TScriptedWidgetSet::MessageBox(const std::string& Text, const std::string& Caption, int Flags) {
+int TScriptedWidgetSet::MessageBox(const TBoxText& Box, int Flags) {
   if (Flags != MB_YESNO)
     throw std::logic_error("The scripted widget set asks Yes/No questions only");
-  Show({TRecordedBox::Question, Text, Caption, Flags, {"Yes", "No"}});
+  Show({.Kind = TRecordedBox::Question,
+        .Caption = Box.Caption,
+        .Text = Box.Text,
+        .Flags = Flags,
+        .Buttons = {"Yes", "No"}});
   if (Answers.empty()) return IDNO;
   const int Answer = Answers.front();
   Answers.pop_front();
   return Answer;
 }
 
-void TScriptedWidgetSet::ShowError(const std::string& Caption, const std::string& Text) {
-  Show({TRecordedBox::Error, Text, Caption, MB_ICONSTOP | MB_OK, {"OK"}});
+void TScriptedWidgetSet::ShowError(const TBoxText& Box) {
+  Show({.Kind = TRecordedBox::Error,
+        .Caption = Box.Caption,
+        .Text = Box.Text,
+        .Flags = MB_ICONSTOP | MB_OK,
+        .Buttons = {"OK"}});
 }

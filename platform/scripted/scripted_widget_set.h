@@ -12,8 +12,8 @@
 struct TRecordedBox {
   enum TKind { Message, Question, Error };
   TKind Kind;
-  std::string Text;
   std::string Caption;
+  std::string Text;
   int Flags;
   std::vector<std::string> Buttons;
 
@@ -34,9 +34,9 @@ class TScriptedWidgetSet : public TWidgetSet {
   std::unique_ptr<TFormPeer> CreateForm(const TFormDescription& Description, TClickSink Click,
                                         TErrorSink HandleError) override;
   void Run(TFormPeer& MainForm) override;
-  void ShowMessage(const std::string& Caption, const std::string& Text) override;
-  int MessageBox(const std::string& Text, const std::string& Caption, int Flags) override;
-  void ShowError(const std::string& Caption, const std::string& Text) override;
+  void ShowMessage(const TBoxText& Box) override;
+  int MessageBox(const TBoxText& Box, int Flags) override;
+  void ShowError(const TBoxText& Box) override;
 
  private:
   void Show(TRecordedBox Box);

@@ -6,12 +6,14 @@
 //
 // Under Wine that holds among Windows programs only: a Linux program opens, truncates or
 // renames over the file regardless. So before an edit writes, the stream checks that the file
-// still has a name, that the name still leads to it, and that its length and last write time
-// are as it left them: its last write time, which a program may put back, and its change time,
-// which none can. On Windows itself these checks cannot fail, and cost a few calls. Under Wine
-// a Linux program's write within one tick of the file system's clock leaves even the change
-// time as it was, so there the edit also reads its fields again before it writes
-// (HeldAloneThroughout); on Windows that would read for nothing.
+// still has a name, that the name still leads to it, and that its length is as it left it. On
+// Windows itself these checks cannot fail, and cost a few calls. The times refuse nothing: a
+// backup program clearing the archive attribute moves the change time, as a Linux chmod, touch
+// or hard link does under Wine, and the contents are as they were. Where they moved, the edit
+// reads its fields again before it writes (HeldAloneThroughout), and writes only where they
+// hold what was read. Under Wine it always does: a Linux program's write within one tick of the
+// file system's clock, or with its last write time put back, leaves the times as they were or
+// as a chmod leaves them; on Windows, with times as left, that would read for nothing.
 // Nothing can end the program in the middle of an edit: the session's end comes as a window
 // message, which waits until the edit, run from a message of its own, has returned.
 #include <algorithm>
@@ -146,8 +148,9 @@ struct TFileStream::TOpenFile {
   bool Written = false;    // an edit was made: the times are ours now
   bool UnderWine = false;  // where programs that share modes do not bind may write it
 
-  // Raises unless the file is still named Name, unchanged by others, and reaches End.
-  void CheckStillOurs(std::int64_t End, const std::string& FullPath) const {
+  // Raises unless the file is still named Name, as long as it was left, and reaches End.
+  // Returns whether its times are as they were left, too.
+  bool CheckStillOurs(std::int64_t End, const std::string& FullPath) const {
     const auto Now = FactsOf(Handle);
     if (!Now) RaiseFileError<EReadError>(ReadAction, FullPath, GetLastError());
     const auto Named = FactsOfName(Name, FullPath);
@@ -158,10 +161,10 @@ struct TFileStream::TOpenFile {
     if (Now->Links == 0) {  // the name leads here, yet it has none: gone all the same
       throw EFileChangedError(FileChangedMessage(TFileChange::Deleted, FullPath));
     }
-    if (Now->Size < End || Now->Size != Size ||
-        (!Written && (Now->Written != AtOpen.Written || Now->Changed != AtOpen.Changed))) {
+    if (Now->Size < End || Now->Size != Size) {
       throw EFileChangedError(FileChangedMessage(TFileChange::Changed, FullPath));
     }
+    return Written || (Now->Written == AtOpen.Written && Now->Changed == AtOpen.Changed);
   }
 };
 
@@ -247,10 +250,10 @@ std::int64_t TFileStream::Size() const { return File ? File->Size : 0; }
 
 bool TFileStream::BeginEdit(std::int64_t End) {
   if (!File) return true;  // nothing to hold: its first write is refused
-  File->CheckStillOurs(End, FullPath);
+  const bool TimesAsLeft = File->CheckStillOurs(End, FullPath);
   // Share mode 0: no Windows program can have opened it since; under Wine a Linux program may
   // have, unseen.
-  return !File->UnderWine;
+  return TimesAsLeft && !File->UnderWine;
 }
 
 void TFileStream::EndEdit() noexcept {

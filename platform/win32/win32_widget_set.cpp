@@ -35,23 +35,19 @@ void TWin32WidgetSet::Run(TFormPeer& MainForm) {
   }
 }
 
-int TWin32WidgetSet::Box(const std::string& Text, const std::string& Caption, UINT Flags) {
+int TWin32WidgetSet::Box(const TBoxText& Shown, UINT Flags) {
   HWND Owner = MainWindow && IsWindow(MainWindow) ? MainWindow : nullptr;
   // Without a window to own it, the box disables every window of the thread instead.
   if (!Owner) Flags |= MB_TASKMODAL;
-  return MessageBoxW(Owner, Widen(Text).c_str(), Widen(Caption).c_str(), Flags);
+  return MessageBoxW(Owner, Widen(Shown.Text).c_str(), Widen(Shown.Caption).c_str(), Flags);
 }
 
-void TWin32WidgetSet::ShowMessage(const std::string& Caption, const std::string& Text) {
-  Box(Text, Caption, MB_OK);
+void TWin32WidgetSet::ShowMessage(const TBoxText& Shown) { Box(Shown, MB_OK); }
+
+int TWin32WidgetSet::MessageBox(const TBoxText& Shown, int Flags) {
+  return Box(Shown, static_cast<UINT>(Flags));
 }
 
-int TWin32WidgetSet::MessageBox(const std::string& Text, const std::string& Caption, int Flags) {
-  return Box(Text, Caption, static_cast<UINT>(Flags));
-}
-
-void TWin32WidgetSet::ShowError(const std::string& Caption, const std::string& Text) {
-  Box(Text, Caption, MB_ICONSTOP | MB_OK);
-}
+void TWin32WidgetSet::ShowError(const TBoxText& Shown) { Box(Shown, MB_ICONSTOP | MB_OK); }
 
 std::unique_ptr<TWidgetSet> CreateDefaultWidgetSet() { return std::make_unique<TWin32WidgetSet>(); }

@@ -15,13 +15,13 @@ class TWin32WidgetSet : public TWidgetSet {
   std::unique_ptr<TFormPeer> CreateForm(const TFormDescription& Description, TClickSink Click,
                                         TErrorSink HandleError) override;
   void Run(TFormPeer& MainForm) override;
-  void ShowMessage(const std::string& Caption, const std::string& Text) override;
-  int MessageBox(const std::string& Text, const std::string& Caption, int Flags) override;
-  void ShowError(const std::string& Caption, const std::string& Text) override;
+  void ShowMessage(const TBoxText& Shown) override;
+  int MessageBox(const TBoxText& Shown, int Flags) override;
+  void ShowError(const TBoxText& Shown) override;
 
  private:
   // The system's box, owned by the main window so that the window takes no input meanwhile.
-  int Box(const std::string& Text, const std::string& Caption, UINT Flags);
+  int Box(const TBoxText& Shown, UINT Flags);
 
   HWND MainWindow = nullptr;  // of the first form; checked before each use, the user may close it
 };

@@ -69,48 +69,40 @@ std::vector<const TControlDescription*> Buttons() {
   return Found;
 }
 
-// How a file names each repair: by its button's caption, its button's name, or its function.
-enum TNaming { ByCaption, ByButton, ByFunction };
+// How a file names each repair: by its button's caption or by its function.
+enum TNaming { ByCaption, ByFunction };
 
 struct TListing {
   const char* File;
   TNaming Naming;
 };
 
-// The places that have a line, a row or a case for each repair (docs/architecture.md, "A
-// fourth repair").
+// The places outside the program that have a line, a row or a case for each repair, each named
+// on docs/architecture.md ("A fourth repair"). The other tests read the repairs from the table
+// of repairs, its cases and the window's description.
 const TListing Listings[] = {
     {"README.md", ByCaption},
     {"docs/README.players.md", ByCaption},
     {"docs/README.windows.txt.in", ByCaption},
     {"docs/korlfix.1.in", ByCaption},
     {"desktop/io.github.korlfix.korlfix.metainfo.xml.in", ByCaption},
-    {"tests/platform/qt/window_look_test.cpp", ByCaption},
-    {"tests/platform/qt/accessibility_test.py", ByCaption},
-    {"tests/platform/win32/form_window_test.cpp", ByCaption},
-    {"tests/platform/win32/korlfix_e2e_test.cpp", ByCaption},
-    {"tests/platform/qt/window_repairs_test.cpp", ByButton},
-    {"tests/platform/qt/end_to_end_test.cpp", ByFunction},
-    {"tests/slots/repairs_test.cpp", ByFunction},
-    {"tests/slots/fault_scenarios_test.cpp", ByFunction},
-    {"fuzz/repair_fuzzer.cpp", ByFunction},
+    {"tests/window/form1_description_test.cpp", ByCaption},
+    {"tests/support/repair_cases.h", ByFunction},
 };
 
 TEST(SourceTree, EveryPlaceThatListsTheRepairsHasEachOfThem) {
   ASSERT_TRUE(std::filesystem::is_directory(Source / "slots")) << Source;
-  std::vector<std::string> Captions, ButtonNames, Functions;
-  for (const TControlDescription* Button : Buttons()) {
-    Captions.emplace_back(Button->Caption);
-    ButtonNames.emplace_back(Button->Name);
-  }
+  std::vector<std::string> Captions, Functions;
+  for (const TControlDescription* Button : Buttons()) Captions.emplace_back(Button->Caption);
   for (const TRepair& Repair : Repairs) Functions.emplace_back(Repair.Name);
 
+  const std::string Page = FlatText(Source / "docs/architecture.md");
   for (const TListing& Listing : Listings) {
+    EXPECT_NE(Page.find("`" + std::string(Listing.File) + "`"), std::string::npos)
+        << "docs/architecture.md does not name " << Listing.File;
     const std::string Text = FlatText(Source / Listing.File);
     ASSERT_FALSE(Text.empty()) << Listing.File;
-    const auto& Names = Listing.Naming == ByCaption  ? Captions
-                        : Listing.Naming == ByButton ? ButtonNames
-                                                     : Functions;
+    const auto& Names = Listing.Naming == ByCaption ? Captions : Functions;
     for (const std::string& Name : Names) {
       EXPECT_NE(Text.find(Name), std::string::npos) << Listing.File << " has no " << Name;
     }

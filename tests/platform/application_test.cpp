@@ -102,7 +102,11 @@ TEST(StartError, IsToldOnceAndTheProgramEndsWithStatusOne) {
   const TCase Cases[] = {
       {"InTheErrorBox",
        true,
-       {{TRecordedBox::Error, NoWindows + ".", Application.Title, MB_ICONSTOP | MB_OK, {"OK"}}},
+       {{.Kind = TRecordedBox::Error,
+         .Caption = Application.Title,
+         .Text = NoWindows + ".",
+         .Flags = MB_ICONSTOP | MB_OK,
+         .Buttons = {"OK"}}},
        ""},
       {"OnStandardErrorWithoutAToolkit",
        false,

@@ -1,8 +1,9 @@
-// The table of scenarios that every system's fault tests run: each repair's reads, writes and
-// flushes as they must be made, and what the save and the boxes must show after a run in which
-// some of them failed. A suite of its own, compiled into each system's fault tests
-// (tests/platform/posix/fault_injection_test.cpp, tests/platform/win32/fault_injection_test.cpp),
-// with their shim and the system's own error codes in FaultCodes.
+// The scenarios that every system's fault tests run, on every case of the table of repair
+// cases: each repair's reads, writes and flushes as they must be made, and what the save and
+// the boxes must show after a run in which some of them failed. A suite of its own, compiled
+// into each system's fault tests (tests/platform/posix/fault_injection_test.cpp,
+// tests/platform/win32/fault_injection_test.cpp), with their shim and the system's own error
+// codes in FaultCodes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,66 +18,15 @@
 
 namespace {
 
-constexpr auto R = TSyscall::Read;
-constexpr auto W = TSyscall::Write;
-constexpr TRecordedSyscall Flush{TSyscall::Flush, 0, 0};
-
-TSaveImage With(TSaveImage Image, std::int32_t State, std::uint16_t Flags) {
-  Image.CentralHallState = State;
-  Image.CentralHallFlags = Flags;
-  return Image;
-}
-
-TSaveImage ZeroDoubleH(TSaveImage Image) {
-  Image.DoubleHState = 0;
-  return Image;
-}
-
-const Scenario Scenarios[] = {
-    {"FixAdvancingTheState",
-     "CentralHallFix",
-     With(CentralHallSave(), 1, 0x0118),
-     IDNO,
-     With(CentralHallSave(), 2, 0x0000),
-     "Save game fixed",
-     {{R, 2688, 4}, {R, 14615, 2}, {W, 14615, 2}, {W, 2688, 4}, Flush}},
-    {"FixLeavingTheState",
-     "CentralHallFix",
-     With(CentralHallSave(), 2, 0xFFFF),
-     IDNO,
-     With(CentralHallSave(), 2, 0xFEE7),
-     "Save game fixed",
-     {{R, 2688, 4}, {R, 14615, 2}, {W, 14615, 2}, Flush}},
-    {"SwapAnsweredYes",
-     "CentralHallSwap",
-     CentralHallSave(),
-     IDYES,
-     SurveillanceRoomSave(),
-     "Player moved",
-     {{R, 612, 4}, {R, 11084, 4}, {W, 612, 4}, {W, 11084, 4}, Flush}},
-    {"SwapAnsweredNo",
-     "CentralHallSwap",
-     SurveillanceRoomSave(),
-     IDNO,
-     SurveillanceRoomSave(),
-     "",
-     {{R, 612, 4}, {R, 11084, 4}}},
-    {"DoubleHFix",
-     "DoubleHFix",
-     SurveillanceRoomSave(),
-     IDNO,
-     ZeroDoubleH(SurveillanceRoomSave()),
-     "Double H Fixed",
-     {{R, 612, 4}, {R, 11084, 4}, {W, 14304, 4}, Flush}},
-};
-
-// A repair added to the table gets its scenarios here.
+// A repair added to the table gets its cases in tests/support/repair_cases.h.
 TEST(FaultScenarios, CoverEveryRepairAndNameOnlyRepairsOfTheTable) {
   for (const TRepair& Repair : Repairs) {
-    const auto Runs = [&](const Scenario& Case) { return Case.Repair == Repair.Name; };
-    EXPECT_TRUE(std::ranges::any_of(Scenarios, Runs)) << "no scenario runs " << Repair.Name;
+    const auto Runs = [&](const TRepairCase& Case) { return Case.Repair == Repair.Name; };
+    EXPECT_TRUE(std::ranges::any_of(RepairCases(), Runs)) << "no case runs " << Repair.Name;
   }
-  for (const Scenario& Case : Scenarios) EXPECT_NE(RepairNamed(Case.Repair), nullptr) << Case.Name;
+  for (const TRepairCase& Case : RepairCases()) {
+    EXPECT_NE(RepairNamed(Case.Repair), nullptr) << Case.Name;
+  }
 }
 
 TEST_P(FaultTest, ReadsAndWritesTheFieldsOnlyOnceEach) {
@@ -163,7 +113,7 @@ TEST_P(FaultTest, TheMessageSaysTheSaveIsUnchangedExactlyWhereNothingWasStored) 
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Repairs, FaultTest, testing::ValuesIn(Scenarios),
+INSTANTIATE_TEST_SUITE_P(Repairs, FaultTest, testing::ValuesIn(RepairCases()),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 using RestoreTest = RepairTest;

@@ -138,7 +138,7 @@ TEST_P(EveryRepairTest, AFileGoneSinceStartUpIsPassedOverSilently) {
 
 TEST_P(EveryRepairTest, RefusesAFileTooShortForItsFieldsAndChangesNothing) {
   for (const std::int64_t Length : {std::int64_t{0}, std::int64_t{612}, GetParam().Reach() - 1}) {
-    TSaveImage Image = SaveEveryRepairChanges();
+    TSaveImage Image = SaveItChanges(GetParam());
     Image.Length = static_cast<std::size_t>(Length);
     const auto Before = Write("slot2.sav", Image);
     Boxes->Answers = {IDYES};
@@ -155,7 +155,7 @@ TEST_P(EveryRepairTest, RefusesAFileTooShortForItsFieldsAndChangesNothing) {
 }
 
 TEST_P(EveryRepairTest, RepairsAFileThatEndsRightAfterItsFields) {
-  TSaveImage Image = SaveEveryRepairChanges();
+  TSaveImage Image = SaveItChanges(GetParam());
   Image.Length = static_cast<std::size_t>(GetParam().Reach());
   const auto Before = Write("slot2.sav", Image);
   Boxes->Answers = {IDYES};
@@ -168,5 +168,33 @@ TEST_P(EveryRepairTest, RepairsAFileThatEndsRightAfterItsFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Repairs, EveryRepairTest, testing::ValuesIn(Repairs), RepairCaseName);
+
+// Each case of the table of repair cases, as the user sees it: every box, with its caption and
+// buttons, and the save it leaves.
+class RepairCaseTest : public RepairTest, public testing::WithParamInterface<TRepairCase> {};
+
+TEST_P(RepairCaseTest, ShowsItsBoxesAndLeavesItsSave) {
+  const TRepairCase& Case = GetParam();
+  const TRepair* Repair = RepairNamed(Case.Repair);
+  ASSERT_NE(Repair, nullptr) << Case.Repair;
+  Write("slot0.sav", Case.Before);
+  Boxes->Answers = {Case.Answer};
+  Repair->Run("slot0.sav");
+  Boxes_ Expected;
+  for (const TCaseBox& Box : Case.Boxes) {
+    Expected.push_back(Box.Kind == TRecordedBox::Question
+                           ? TRecordedBox{.Kind = TRecordedBox::Question,
+                                          .Caption = Box.Caption,
+                                          .Text = Box.Text,
+                                          .Flags = MB_YESNO,
+                                          .Buttons = {"Yes", "No"}}
+                           : Message(Box.Text));
+  }
+  EXPECT_EQ(Boxes->Boxes, Expected);
+  EXPECT_EQ(Bytes("slot0.sav"), Case.After.Bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepairCaseTest, testing::ValuesIn(RepairCases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

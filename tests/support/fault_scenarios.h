@@ -1,7 +1,7 @@
-// What the table of fault scenarios (tests/slots/fault_scenarios_test.cpp) gives every system's
-// fault tests: a scenario, and the fixture that runs one with faults planned through the shim
-// behind tests/support/syscall_faults.h. Each system's fault tests define FaultCodes and may add
-// tests of their own on FaultTest, which run for every scenario of the table.
+// What the fault scenarios (tests/slots/fault_scenarios_test.cpp) give every system's fault
+// tests: the fixture that runs a case of the table of repair cases with faults planned through
+// the shim behind tests/support/syscall_faults.h. Each system's fault tests define FaultCodes
+// and may add tests of their own on FaultTest, which run for every case.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include "platform/exceptions.h"
 #include "slots/save_repairs.h"
+#include "tests/support/repair_cases.h"
 #include "tests/support/repair_fixture.h"
 #include "tests/support/syscall_faults.h"
 
@@ -29,32 +30,13 @@ struct TFaultCodes {
 };
 extern const TFaultCodes FaultCodes;
 
-struct Scenario {
-  const char* Name;
-  std::string_view Repair;  // its name in the table of repairs
-  TSaveImage Before;
-  int Answer;
-  TSaveImage After;
-  const char* Success;  // the message of a completed run; empty for none
-  std::vector<TRecordedSyscall> Calls;
-};
-
-inline void PrintTo(const Scenario& Case, std::ostream* Out) { *Out << Case.Name; }
-
-inline const TRepair* RepairNamed(std::string_view Name) {
-  for (const TRepair& Repair : Repairs) {
-    if (Repair.Name == Name) return &Repair;
-  }
-  return nullptr;
-}
-
 inline bool Holds(std::span<const TFieldExtent> Fields, const TFieldExtent& Field) {
   return std::ranges::any_of(Fields, [&](const TFieldExtent& Held) {
     return Held.Offset == Field.Offset && Held.Width == Field.Width;
   });
 }
 
-class FaultTest : public RepairTest, public testing::WithParamInterface<Scenario> {
+class FaultTest : public RepairTest, public testing::WithParamInterface<TRepairCase> {
  protected:
   ~FaultTest() override { SyscallFaults::Reset(); }
 
@@ -91,8 +73,9 @@ class FaultTest : public RepairTest, public testing::WithParamInterface<Scenario
   }
 
   bool SucceededCompletely() {
-    const bool Told = !Boxes->Boxes.empty() && Boxes->Boxes.back().Text == GetParam().Success;
-    return Bytes("slot0.sav") == GetParam().After.Bytes() && (!*GetParam().Success || Told);
+    const std::string Success = GetParam().Told();
+    const bool Told = !Boxes->Boxes.empty() && Boxes->Boxes.back().Text == Success;
+    return Bytes("slot0.sav") == GetParam().After.Bytes() && (Success.empty() || Told);
   }
 
   void ExpectNoSuccessMessage() {

@@ -31,10 +31,18 @@ class RepairTest : public testing::Test {
   }
 
   static TRecordedBox Message(const std::string& Text) {
-    return {TRecordedBox::Message, Text, Application.Title, MB_OK, {"OK"}};
+    return {.Kind = TRecordedBox::Message,
+            .Caption = Application.Title,
+            .Text = Text,
+            .Flags = MB_OK,
+            .Buttons = {"OK"}};
   }
   static TRecordedBox Question(const std::string& Text) {
-    return {TRecordedBox::Question, Text, "Swap Rooms", MB_YESNO, {"Yes", "No"}};
+    return {.Kind = TRecordedBox::Question,
+            .Caption = "Swap Rooms",
+            .Text = Text,
+            .Flags = MB_YESNO,
+            .Buttons = {"Yes", "No"}};
   }
 
   TWorkingFolder Folder;

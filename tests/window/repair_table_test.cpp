@@ -1,6 +1,6 @@
-// The table of repairs and the window agree: every repair of Repairs has one button of TForm1,
-// whose published handler runs it, in the table's order from the top; and the save that the
-// tests of every repair share is one that each of them changes.
+// The table of repairs, its cases and the window agree: every repair of Repairs has its cases,
+// among them a save it changes, and one button of TForm1, whose published handler runs it, in
+// the table's order from the top.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/scripted/scripted_widget_set.h"
 #include "slots/save_repairs.h"
+#include "tests/support/form1_buttons.h"
 #include "tests/support/repair_cases.h"
 #include "tests/support/repair_fixture.h"
 #include "tests/support/working_folder.h"
@@ -76,10 +77,10 @@ class RepairTableTest : public testing::Test {
     Form1 = nullptr;
   }
 
-  // Runs Run on the shared save in slot0.sav, every question answered Yes.
+  // Runs Run on Save in slot0.sav, every question answered Yes.
   template <class TRun>
-  TOutcome OutcomeOf(TRun Run) {
-    SaveEveryRepairChanges().WriteTo(Folder.Path() / "slot0.sav");
+  TOutcome OutcomeOf(const TSaveImage& Save, TRun Run) {
+    Save.WriteTo(Folder.Path() / "slot0.sav");
     Widgets->Boxes.clear();
     Widgets->Answers = {IDYES, IDYES};
     Run();
@@ -90,34 +91,44 @@ class RepairTableTest : public testing::Test {
   TWindowlessWidgetSet* Widgets;
 };
 
+// Every repair of the table has its cases, one of them a save it changes, and its expectation
+// for the fuzzer (tests/support/repair_cases.h).
+TEST_F(RepairTableTest, EveryRepairHasItsCasesASaveItChangesAndItsExpectation) {
+  for (const TRepair& Repair : Repairs) {
+    EXPECT_NE(ChangingCaseOf(Repair), nullptr)
+        << "no case in which " << Repair.Name << " changes its save";
+    EXPECT_NE(ModelOf(Repair.Name), nullptr) << "no expectation for " << Repair.Name;
+  }
+  for (const TRepairModel& Model : RepairModels) {
+    EXPECT_NE(RepairNamed(Model.Repair), nullptr) << Model.Repair;
+  }
+}
+
 TEST_F(RepairTableTest, EveryRepairHasOneButtonThatRunsItInTheTablesOrderFromTheTop) {
-  SaveEveryRepairChanges().WriteTo(Folder.Path() / "slot0.sav");
+  TSaveImage().WriteTo(Folder.Path() / "slot0.sav");
   Application.CreateForm(Form1);  // an unpublished handler or control raises here
   ASSERT_EQ(Application.ExitCode, 0);
   ASSERT_EQ(Form1->ListBox1->Items.Count(), 1);
 
-  std::vector<const TControlDescription*> Buttons;
-  for (const TControlDescription& Control : Form1Description.Controls) {
-    if (Control.Kind == ckButton) Buttons.push_back(&Control);
-  }
-  std::stable_sort(Buttons.begin(), Buttons.end(),
-                   [](auto* A, auto* B) { return A->Top < B->Top; });
+  const std::vector<const TControlDescription*> Buttons = ButtonsFromTheTop();
   ASSERT_EQ(Buttons.size(), std::size(Repairs)) << "one button for each repair of Repairs";
 
-  std::vector<TOutcome> Clicked;
-  for (const TControlDescription* Button : Buttons) {
-    Clicked.push_back(OutcomeOf([&] {
-      Form1->ListBox1->ItemIndex = 0;
-      Widgets->Click(Button->Name);
-    }));
-  }
-  const TOutcome Untouched = OutcomeOf([] {});
   for (std::size_t i = 0; i < std::size(Repairs); ++i) {
     const TRepair& Repair = Repairs[i];
     SCOPED_TRACE(std::string(Repair.Name));
-    const TOutcome Ran = OutcomeOf([&] { Repair.Run("slot0.sav"); });
+    // Each button on the save this repair changes: one of them does what the repair does.
+    const TSaveImage Save = SaveItChanges(Repair);
+    std::vector<TOutcome> Clicked;
+    for (const TControlDescription* Button : Buttons) {
+      Clicked.push_back(OutcomeOf(Save, [&] {
+        Form1->ListBox1->ItemIndex = 0;
+        Widgets->Click(Button->Name);
+      }));
+    }
+    const TOutcome Untouched = OutcomeOf(Save, [] {});
+    const TOutcome Ran = OutcomeOf(Save, [&] { Repair.Run("slot0.sav"); });
     EXPECT_NE(Ran.Bytes, Untouched.Bytes)
-        << "SaveEveryRepairChanges (tests/support/repair_cases.h) must be a save it changes";
+        << "its first case that changes the save (tests/support/repair_cases.h) must change it";
     EXPECT_EQ(std::count(Clicked.begin(), Clicked.end(), Ran), 1)
         << "one button whose click does what the repair does";
     EXPECT_EQ(Clicked[i], Ran) << "the button at its place from the top: " << Buttons[i]->Name

@@ -1,14 +1,14 @@
 // What another program does to a save while the swap's question waits for the user, who then
-// answers Yes. Each row is a real second process. One that changed the file, or still holds it
-// open, is told of: the repair writes nothing and leaves the file exactly as the other program
-// left it. One that only had it open for a moment and left it as it was does not stop the swap,
-// as on Windows, where it would have been the one refused. Where the stream holds a lease, any
-// open is seen; where it cannot have one (here: the save of another user), what the other
-// program changed is seen, and an open that changes nothing is not. A lease held throughout
-// also shows that nobody wrote the file, so a change of its change time alone (a hard link
-// made, its mode set) does not stop the swap; without one, the times are all there is to go by.
+// answers Yes. Each row is a real second process. One that changed what the swap read (a room
+// code, the length, the file at the name), or still holds the file open, is told of: the repair
+// writes nothing and leaves the file exactly as the other program left it. One that only had it
+// open for a moment, or moved its times alone, does not stop the swap, as on Windows, where it
+// would have been the one refused: the room codes are read again and the swap is written over
+// what it left. Where the stream holds a lease, any open is seen; where it cannot have one (here:
+// the save of another user), the room codes are read again whatever the times say.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "tests/support/held_open.h"
 #include "tests/support/repair_cases.h"
 #include "tests/support/repair_fixture.h"
+#include "tests/support/start_program_posix.h"
 #ifdef KORLFIX_WINE_HOLDER
 #include "tests/platform/posix/wine/wine_held_open.h"
 #endif
@@ -56,6 +57,18 @@ void Elsewhere(TAction Action) {
   EXPECT_EQ(Refusal, "");
 }
 
+// Runs a program to its end, its errors thrown away; true when it ended with status 0.
+bool RanToItsEnd(const std::vector<const char*>& Line) {
+  pid_t Program = -1;
+  try {
+    Program = StartProgram({.Arguments = {Line.begin(), Line.end()}, .Errors = TNowhere{}});
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+  int Status = 0;
+  return ::waitpid(Program, &Status, 0) == Program && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
 std::optional<THeldOpen> Holder;  // a program that keeps the save open until the swap is over
 
 constexpr off_t PrimaryCode = 612;
@@ -84,8 +97,8 @@ const TMeanwhile Cases[] = {
      },
      "changed", "changed",
      [](TBytes Before) -> std::optional<TBytes> { return WithOtherCode(Before); }},
-    // Seen by the times alone, with a lease and without: its open was let in and closed again,
-    // and the fields read still hold what was read.
+    // Its open was let in and closed again, and the room codes read again still hold what was
+    // read: the swap goes on over its byte.
     {"OpensItWithoutALockAndWritesAByteNoRepairReads",
      [] {
        Elsewhere([] {
@@ -94,8 +107,7 @@ const TMeanwhile Cases[] = {
          ::close(Fd);
        });
      },
-     "changed", "changed",
-     [](TBytes Before) -> std::optional<TBytes> { return WithOtherFirstByte(Before); }},
+     "", "", [](TBytes Before) -> std::optional<TBytes> { return WithOtherFirstByte(Before); }},
     {"EmptiesIt", [] { Elsewhere([] { (void)!::truncate("slot2.sav", 0); }); }, "changed",
      "changed", [](TBytes) -> std::optional<TBytes> { return TBytes{}; }},
     {"ReplacesItByARename",
@@ -112,8 +124,7 @@ const TMeanwhile Cases[] = {
     {"StillHoldsItOpen", [] { Holder.emplace("slot2.sav", THold::Plain); }, "opened", "",
      [](TBytes Before) -> std::optional<TBytes> { return Before; }},
     // A snapshot backup (cp -al, rsync --link-dest): a second name for the file, which changes
-    // its change time and link count only. Under a lease held throughout, nobody can have
-    // written it; without one, the change time is all there is, and it has moved.
+    // its change time and link count only.
     {"LinksItElsewhere",
      [] {
        Elsewhere([] {
@@ -121,11 +132,20 @@ const TMeanwhile Cases[] = {
          std::filesystem::create_hard_link("slot2.sav", "snapshot/slot2.sav");
        });
      },
-     "", "changed", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
-    // The same for its mode: the change time alone.
-    {"SetsItsMode", [] { Elsewhere([] { ::chmod("slot2.sav", 0644); }); }, "", "changed",
+     "", "", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+    // The same for its mode (chmod 600): the change time alone.
+    {"SetsItsMode", [] { Elsewhere([] { ::chmod("slot2.sav", 0600); }); }, "", "",
      [](TBytes Before) -> std::optional<TBytes> { return Before; }},
-    // touch -m: a modification time set says the file was written, lease or not.
+    // touch -a.
+    {"SetsItsAccessTime",
+     [] {
+       Elsewhere([] {
+         const struct timespec Now[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+         ::utimensat(AT_FDCWD, "slot2.sav", Now, 0);
+       });
+     },
+     "", "", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+    // touch -m: times alone, however much they seem to say, and the room codes are as read.
     {"SetsItsModificationTime",
      [] {
        Elsewhere([] {
@@ -133,7 +153,24 @@ const TMeanwhile Cases[] = {
          ::utimensat(AT_FDCWD, "slot2.sav", Now, 0);
        });
      },
-     "changed", "changed", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+     "", "", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+    // A backup by tar that puts back the access time its read moved: the read lets the lease
+    // go, and the access time put back moves the change time. tar opens without waiting, so its
+    // first try meets the lease and is refused, which lets the lease go; it tries again.
+    {"ArchivesItPuttingBackItsAccessTime",
+     [] {
+       const std::string Refusal = InChildProcess([] {
+         if (!TakeBackRoot() || ::setuid(0) != 0) return std::string("not root");  // all of it
+         for (int Try = 0; Try < 100; ++Try) {
+           if (RanToItsEnd({"tar", "--atime-preserve=replace", "-cf", "snapshot.tar", "slot2.sav"}))
+             return std::string();
+           std::this_thread::sleep_for(std::chrono::milliseconds(10));
+         }
+         return std::string("tar never read it");
+       });
+       EXPECT_EQ(Refusal, "");
+     },
+     "", "", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
     // A backup or sync tool.
     {"OnlyReadsIt",
      [] {
@@ -239,7 +276,7 @@ TEST_P(ClaimedMeanwhileTest, TheSwapWritesNothingAndSaysWhatTheOtherProgramDid) 
   ASSERT_EQ(Exists, Left.has_value());
   if (!Exists) return;
   // Without an error, the swap was written over what the other program left.
-  EXPECT_EQ(Bytes("slot2.sav"), *Expected ? *Left : SurveillanceRoomSave().Bytes());
+  EXPECT_EQ(Bytes("slot2.sav"), *Expected ? *Left : InTheSurveillanceRoom(*Left));
 }
 
 INSTANTIATE_TEST_SUITE_P(WhileTheQuestionWaits, ClaimedMeanwhileTest,

@@ -32,7 +32,7 @@ class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<
   // Runs the repair, expecting the open error with this description; the file must be left
   // as it was and nothing shown.
   void ExpectOpenError(const std::string& Description) {
-    const auto Before = Write("slot2.sav", SaveEveryRepairChanges());
+    const auto Before = Write("slot2.sav", SaveItChanges(GetParam()));
     Boxes->Answers = {IDYES};
     EXPECT_EQ(ErrorMessageOf<EFOpenError>([&] { GetParam().Run("slot2.sav"); }),
               "Cannot open file \"" + Folder.FullPath("slot2.sav") + "\". " + Description);
@@ -42,26 +42,26 @@ class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<
 };
 
 TEST_P(ExclusiveOpenTest, FailsWhileAnotherProcessHoldsTheFileWithoutALock) {
-  Write("slot2.sav", SaveEveryRepairChanges());
+  Write("slot2.sav", SaveItChanges(GetParam()));
   THeldOpen Game(Folder.FullPath("slot2.sav"), THold::Plain);
   ExpectOpenError(InUse);
 }
 
 TEST_P(ExclusiveOpenTest, FailsWhileAnotherProcessLocksTheFile) {
-  Write("slot2.sav", SaveEveryRepairChanges());
+  Write("slot2.sav", SaveItChanges(GetParam()));
   THeldOpen Game(Folder.FullPath("slot2.sav"), THold::Locked);
   ExpectOpenError(InUse);
 }
 
 TEST_P(ExclusiveOpenTest, FailsWhileAnotherStreamOfThisProcessHoldsIt) {
-  Write("slot2.sav", SaveEveryRepairChanges());
+  Write("slot2.sav", SaveItChanges(GetParam()));
   TFileStream First("slot2.sav");
   ExpectOpenError(InUse);
 }
 
 // Marked read-only by its owner: refused even for root, who could write it all the same.
 TEST_P(ExclusiveOpenTest, FailsOnAReadOnlyFile) {
-  Write("slot2.sav", SaveEveryRepairChanges());
+  Write("slot2.sav", SaveItChanges(GetParam()));
   std::filesystem::permissions("slot2.sav", std::filesystem::perms::owner_read |
                                                 std::filesystem::perms::group_read |
                                                 std::filesystem::perms::others_read);
@@ -74,7 +74,7 @@ TEST_P(ExclusiveOpenTest, RepairsAFileWithoutItsOwnersWriteBitThatOthersMayWrite
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, whom the group's or others' bit lets write";
   for (const auto Writable :
        {std::filesystem::perms::group_write, std::filesystem::perms::others_write}) {
-    const auto Before = Write("slot2.sav", SaveEveryRepairChanges());
+    const auto Before = Write("slot2.sav", SaveItChanges(GetParam()));
     std::filesystem::permissions("slot2.sav", std::filesystem::perms::owner_read |
                                                   std::filesystem::perms::group_read |
                                                   std::filesystem::perms::others_read | Writable);
@@ -89,7 +89,7 @@ TEST_P(ExclusiveOpenTest, RepairsAFileWithoutItsOwnersWriteBitThatOthersMayWrite
 
 TEST_P(ExclusiveOpenTest, FailsOnAFileThisUserMayNotWrite) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
-  Write("slot2.sav", SaveEveryRepairChanges());  // root's, writable by root alone
+  Write("slot2.sav", SaveItChanges(GetParam()));  // root's, writable by root alone
   std::filesystem::permissions(Folder.Path(), std::filesystem::perms::all,
                                std::filesystem::perm_options::add);
   const std::string Result = InChildProcess([&]() -> std::string {
@@ -102,7 +102,7 @@ TEST_P(ExclusiveOpenTest, FailsOnAFileThisUserMayNotWrite) {
     return "no error";
   });
   EXPECT_EQ(Result, "Cannot open file \"" + Folder.FullPath("slot2.sav") + "\". Permission denied");
-  EXPECT_EQ(Bytes("slot2.sav"), SaveEveryRepairChanges().Bytes());
+  EXPECT_EQ(Bytes("slot2.sav"), SaveItChanges(GetParam()).Bytes());
 }
 
 TEST_P(ExclusiveOpenTest, RefusesWhatIsNotARegularFile) {
@@ -121,7 +121,7 @@ TEST_P(ExclusiveOpenTest, RefusesWhatIsNotARegularFile) {
 }
 
 TEST_P(ExclusiveOpenTest, TheFileStaysLockedWhileABoxIsShownAndIsFreedAfter) {
-  Write("slot1.sav", SaveEveryRepairChanges());
+  Write("slot1.sav", SaveItChanges(GetParam()));
   const std::string Path = Folder.FullPath("slot1.sav");
   Boxes->Answers = {IDYES};
   int Shown = 0;

@@ -3,7 +3,11 @@
 in tab order with their roles and names, where the keyboard focus is once the window is
 active, and what the list says of itself where no slot was found. Run on an X display and a D-Bus session of its own:
 
-    xvfb-run -a dbus-run-session -- python3 accessibility_test.py KORLFIX DEMO_SAVES_TOOL
+    xvfb-run -a dbus-run-session -- python3 accessibility_test.py KORLFIX DEMO_SAVES_TOOL \
+        FORM1_CONTROLS_TOOL
+
+What it expects of the controls comes from the window's description (FORM1_CONTROLS_TOOL
+prints it), so that a button added to the window is expected here too.
 """
 import os
 import shutil
@@ -15,7 +19,13 @@ import unittest
 
 import pyatspi
 
-PROGRAM, DEMO_SAVES = sys.argv[1:3]
+PROGRAM, DEMO_SAVES, FORM1_CONTROLS = sys.argv[1:4]
+
+ROLES = {"button": "push button", "list": "list"}
+# (role, name) of each control in tab order, as the window's description has them.
+DESIGNED = [(ROLES[kind], name) for kind, name in
+            (line.split("\t") for line in subprocess.run(
+                [FORM1_CONTROLS], check=True, capture_output=True, text=True).stdout.splitlines())]
 
 
 def poll(find, timeout=20.0):
@@ -101,9 +111,7 @@ class ScreenReaderTest(unittest.TestCase):
 
     def test_the_controls_in_tab_order_with_their_roles_and_names(self):
         controls = [(control.getRoleName(), control.name) for control in self.window()]
-        self.assertEqual(controls, [("push button", "Central Hall Fix"), ("list", "Save slots"),
-                                    ("push button", "Double H Fix"),
-                                    ("push button", "Central Hall Swap")])
+        self.assertEqual(controls, DESIGNED)
         slots = [(item.getRoleName(), item.name) for item in self.window()[1]]
         self.assertEqual(slots, [("list item", name) for name in
                                  ("slot0.sav", "slot2.sav", "slot3.sav", "slot4.sav")])
@@ -114,7 +122,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(poll(lambda: has(window, pyatspi.STATE_ACTIVE)), "the window never became active")
         focused = poll(lambda: [control.name for control in window
                                 if has(control, pyatspi.STATE_FOCUSED)])
-        self.assertEqual(focused, ["Central Hall Fix"])
+        self.assertEqual(focused, [DESIGNED[0][1]])
 
     # Runs last (the tests run in the order of their names): it moves the focus.
     def test_with_nothing_selected_tab_and_down_select_the_first_slot_and_say_so(self):
@@ -138,8 +146,7 @@ class EmptyFolderTest(ScreenReaderTest):
 
     def test_the_controls_in_tab_order_with_their_roles_and_names(self):
         controls = [(control.getRoleName(), control.name) for control in self.window()]
-        self.assertEqual([name for _, name in controls],
-                         ["Central Hall Fix", "Save slots", "Double H Fix", "Central Hall Swap"])
+        self.assertEqual([name for _, name in controls], [name for _, name in DESIGNED])
         empty = self.window()[1]
         self.assertEqual((empty.getRoleName(), empty.childCount), ("list", 0))
         self.assertEqual(empty.description, EMPTY_LIST)

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,18 +11,11 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/start_program_posix.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<char*> ArgumentVector(const std::vector<std::string>& Arguments) {
-  std::vector<char*> Vector;
-  for (const auto& Argument : Arguments) Vector.push_back(const_cast<char*>(Argument.c_str()));
-  Vector.push_back(nullptr);
-  return Vector;
-}
 
 int ExitStatus(int WaitStatus) { return WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : -1; }
 
@@ -45,19 +37,15 @@ std::string Trimmed(std::string Text) {
 TCommandResult RunCommand(const std::vector<std::string>& Arguments) {
   int Pipe[2];
   if (::pipe2(Pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t Pid;
-  auto Argv = ArgumentVector(Arguments);
-  const int Spawned = ::posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  ::close(Pipe[1]);
-  if (Spawned != 0) {
+  try {
+    Pid = StartProgram({.Arguments = Arguments, .Output = Pipe[1], .Errors = TNowhere{}});
+  } catch (...) {
     ::close(Pipe[0]);
-    throw std::runtime_error("Cannot start " + Arguments[0]);
+    ::close(Pipe[1]);
+    throw;
   }
+  ::close(Pipe[1]);
   std::string Output;
   char Buffer[4096];
   for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;) Output.append(Buffer, Got);
@@ -68,23 +56,12 @@ TCommandResult RunCommand(const std::vector<std::string>& Arguments) {
 }
 
 TProcess::TProcess(const std::vector<std::string>& Arguments, const std::filesystem::path& Output,
-                   const std::filesystem::path& Errors,
-                   const std::vector<std::string>& Environment) {
-  std::vector<std::string> Variables(Environment);
-  for (char** Entry = environ; *Entry; ++Entry) Variables.emplace_back(*Entry);
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, Output.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, Errors.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  auto Argv = ArgumentVector(Arguments);
-  auto Envp = ArgumentVector(Variables);  // earlier entries win: getenv finds the first
-  const int Spawned = ::posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data());
-  posix_spawn_file_actions_destroy(&Actions);
-  if (Spawned != 0) throw std::runtime_error("Cannot start " + Arguments[0]);
-}
+                   const std::filesystem::path& Errors, const std::vector<std::string>& Environment)
+    : Pid(StartProgram({.Arguments = Arguments,
+                        .Environment = EnvironmentWith(Environment),
+                        .Input = TNowhere{},
+                        .Output = Output,
+                        .Errors = Errors})) {}
 
 TProcess::~TProcess() {
   if (Status || Pid <= 0) return;

@@ -18,6 +18,8 @@
 #include "tests/platform/qt/desktop.h"
 #include "tests/platform/qt/program_under_test.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_size_limited.h"
+#include "tests/support/form1_buttons.h"
 #include "tests/support/held_open.h"
 #include "tests/support/working_folder.h"
 #include "tools/save_image.h"
@@ -31,11 +33,14 @@ struct TPoint {
 };
 
 // Points in the window's own area, from its design: the middles of the list's rows (13 pixels
-// each, inside the list's frame at 8, 8) and of the three buttons.
+// each, inside the list's frame at 8, 8) and of the buttons of the repairs.
 TPoint Row(int Index) { return {60, 8 + 2 + 13 * Index + 6}; }
-constexpr TPoint CentralHallFixButton{84, 140};
-constexpr TPoint CentralHallSwapButton{84, 172};
-constexpr TPoint DoubleHFixButton{84, 204};
+TPoint Middle(const TControlDescription& Button) {
+  return {Button.Left + Button.Width / 2, Button.Top + Button.Height / 2};
+}
+const TPoint CentralHallFixButton = Middle(ButtonOf("CentralHallFix"));
+const TPoint CentralHallSwapButton = Middle(ButtonOf("CentralHallSwap"));
+const TPoint DoubleHFixButton = Middle(ButtonOf("DoubleHFix"));
 
 class EndToEndTest : public testing::Test {
  protected:
@@ -208,10 +213,10 @@ TEST_F(EndToEndTest, OpensAtItsPlaceListingTheSlotsAndClosesCleanly) {
   ASSERT_NO_FATAL_FAILURE(Start());
 
   const TFrame Frame = FrameOf(Window);
-  EXPECT_EQ(Frame.X, 960);
-  EXPECT_EQ(Frame.Y, 648);
-  EXPECT_EQ(Frame.ClientWidth, 174);
-  EXPECT_EQ(Frame.ClientHeight, 222);
+  EXPECT_EQ(Frame.X, Form1Description.Left);
+  EXPECT_EQ(Frame.Y, Form1Description.Top);
+  EXPECT_EQ(Frame.ClientWidth, Form1Description.ClientWidth);
+  EXPECT_EQ(Frame.ClientHeight, Form1Description.ClientHeight);
 
   Click(Row(1));
   TakeScreenshot(Window, KORLFIX_SCREENSHOT);
@@ -371,6 +376,22 @@ TEST_F(EndToEndTest, LetsAReaderInAtOnceThoughStartedWithTheLeaseBreakSignalBloc
   Answer(*Question, "Return");     // Yes: the reader has gone, and changed nothing
   ExpectBox("korlfix", "Return");  // "Player moved"
   Expected["slot0.sav"] = SurveillanceRoomSave().Bytes();
+  CloseAndExpectACleanEnd();
+}
+
+// Under ulimit -f 8, the swap's second write meets the limit: korlfix undoes the first and says
+// so in its error box, where the limit's signal would have ended it with the pair mixed.
+TEST_F(EndToEndTest, UndoesAndTellsASwapCutShortByAFileSizeLimitAndGoesOn) {
+  Write("slot0.sav", CentralHallSave());
+  {
+    const TFileSizeLimited Limited(8192);
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
+  Click(Row(0));
+  Click(CentralHallSwapButton);
+  ExpectBox("Swap Rooms", "Return");  // Yes
+  ExpectBox("korlfix", "Return");     // the write error: "... The save game was left unchanged"
+  ExpectTheWindowActive();
   CloseAndExpectACleanEnd();
 }
 

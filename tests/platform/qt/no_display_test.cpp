@@ -1,9 +1,6 @@
 // The real korlfix where no desktop can be reached: one line that says so and names what
 // DISPLAY and WAYLAND_DISPLAY were, status 1, and nothing from Qt.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "tests/platform/qt/program_under_test.h"
+#include "tests/support/start_program_posix.h"
 #include "tests/support/working_folder.h"
 
 namespace {
@@ -61,25 +59,12 @@ TEST_P(NoDisplayTest, SaysItNeedsADesktopInOneLineAndEndsWithStatusOne) {
   // The runtime folder is this test's empty one: no Wayland socket can be found in it.
   std::vector<std::string> Given = Case.Environment;
   Given.push_back("XDG_RUNTIME_DIR=" + Folder.Path().string());
-  std::vector<std::string> Variables = EnvironmentWithoutDesktop(std::move(Given));
-  std::vector<char*> Envp;
-  for (auto& Variable : Variables) Envp.push_back(Variable.data());
-  Envp.push_back(nullptr);
-  std::string Program = ProgramUnderTest();
-  char* Argv[] = {Program.data(), nullptr};
-
   const auto Output = Folder.Path() / "stdout", Errors = Folder.Path() / "stderr";
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, Output.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, Errors.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t Pid;
-  const int Spawned = ::posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv, Envp.data());
-  posix_spawn_file_actions_destroy(&Actions);
-  ASSERT_EQ(Spawned, 0) << "Cannot start " << Program;
+  const pid_t Pid = StartProgram({.Arguments = {ProgramUnderTest()},
+                                  .Environment = EnvironmentWithoutDesktop(std::move(Given)),
+                                  .Input = TNowhere{},
+                                  .Output = Output,
+                                  .Errors = Errors});
   int Status = 0;
   ASSERT_EQ(::waitpid(Pid, &Status, 0), Pid);
 

@@ -172,9 +172,9 @@ QWidget& WindowTest::Window() {
   return *Found;
 }
 
-QPushButton& WindowTest::Button(const char* Name) {
-  auto* Found = Window().findChild<QPushButton*>(QLatin1String(Name));
-  if (!Found) throw std::logic_error(std::string("No button ") + Name);
+QPushButton& WindowTest::Button(std::string_view Name) {
+  auto* Found = Window().findChild<QPushButton*>(QString::fromUtf8(Name.data(), Name.size()));
+  if (!Found) throw std::logic_error("No button " + std::string(Name));
   return *Found;
 }
 
@@ -197,6 +197,11 @@ void WindowTest::ClickRow(int Row) {
                     Rows.visualItemRect(Rows.item(Row)).center());
 }
 
-void WindowTest::Click(const char* ButtonName) {
+QWidget& WindowTest::Control(const TControlDescription& Described) {
+  if (Described.Kind == ckButton) return Button(Described.Name);
+  return List();
+}
+
+void WindowTest::Click(std::string_view ButtonName) {
   QTest::mouseClick(&Button(ButtonName), Qt::LeftButton);
 }

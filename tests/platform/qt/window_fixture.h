@@ -11,8 +11,10 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/form_description.h"
 #include "tests/support/working_folder.h"
 
 // What a modal box showed, as the user saw it.
@@ -76,12 +78,13 @@ class WindowTest : public testing::Test {
   void WhileRunning(const std::function<void()>& Steps);
 
   QWidget& Window();
-  QPushButton& Button(const char* Name);
+  QPushButton& Button(std::string_view Name);
   QListWidget& List();
+  QWidget& Control(const TControlDescription& Described);  // the widget made for it
   std::vector<std::string> ListedNames();
 
   void ClickRow(int Row);
-  void Click(const char* ButtonName);
+  void Click(std::string_view ButtonName);
 
   TWorkingFolder Folder;
 };

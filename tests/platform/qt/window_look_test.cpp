@@ -7,10 +7,17 @@
 #include <QTest>
 #include <iostream>
 
+#include "platform/form_layout.h"
 #include "tests/platform/qt/window_fixture.h"
+#include "tests/support/form1_buttons.h"
 #include "tools/save_image.h"
+#include "window/Unit1_form.h"
 
 namespace {
+
+QRect PlaceOf(const TControlDescription& Control) {
+  return {Control.Left, Control.Top, Control.Width, Control.Height};
+}
 
 const QString EmptyListWords =
     "No save slots in this folder. Start KORL Fix in the folder of the game's saves.";
@@ -39,7 +46,8 @@ TEST_F(WindowTest, IsAFixedDialogCaptionedKorlFix) {
   WhileRunning([&] {
     QWidget& Form = Window();
     EXPECT_EQ(Form.windowTitle(), "KORL Fix");
-    EXPECT_EQ(Form.size(), QSize(174, 222));  // the client area
+    EXPECT_EQ(Form.size(), QSize(Form1Description.ClientWidth,
+                                 Form1Description.ClientHeight));  // the client area
     EXPECT_EQ(Form.minimumSize(), Form.maximumSize()) << "the user can resize it";
     const Qt::WindowFlags Flags = Form.windowFlags();
     EXPECT_TRUE(Flags & Qt::WindowTitleHint);
@@ -62,7 +70,10 @@ TEST_F(WindowTest, ShowsTheProgramsIconAtTheSizesATitleBarAndATaskListDraw) {
 
 TEST_F(WindowTest, StandsAtItsDesignedPositionWhereTheScreenHoldsIt) {
   CreateWindow();
-  WhileRunning([&] { EXPECT_EQ(Window().frameGeometry().topLeft(), QPoint(960, 648)); });
+  WhileRunning([&] {
+    EXPECT_EQ(Window().frameGeometry().topLeft(),
+              QPoint(Form1Description.Left, Form1Description.Top));
+  });
 }
 
 TEST_F(WindowTest, MovesJustEnoughToBeWhollyOnASmallerScreen) {
@@ -80,7 +91,8 @@ TEST_F(WindowTest, UsesTheDesktopsSansSerifAtEightPoints) {
   WhileRunning([&] {
     QFont SansSerif(QStringLiteral("Sans Serif"));
     SansSerif.setStyleHint(QFont::SansSerif);
-    for (const char* Name : {"Button1", "Button2", "Button3"}) {
+    for (const TControlDescription* Described : ButtonsFromTheTop()) {
+      const std::string Name(Described->Name);
       const QFontInfo Used(Button(Name).font());
       EXPECT_EQ(Used.family(), QFontInfo(SansSerif).family()) << Name;
       EXPECT_EQ(Used.pointSize(), 8) << Name;
@@ -89,26 +101,18 @@ TEST_F(WindowTest, UsesTheDesktopsSansSerifAtEightPoints) {
   });
 }
 
-struct TControlCase {
-  const char* Name;
-  QRect Geometry;
-  const char* Caption;
-};
-
 TEST_F(WindowTest, ControlsStandWhereDesignedWithTheirCaptions) {
-  const TControlCase Buttons[] = {
-      {"Button1", {8, 128, 153, 25}, "Central Hall Fix"},
-      {"Button2", {8, 160, 153, 25}, "Central Hall Swap"},
-      {"Button3", {8, 192, 153, 25}, "Double H Fix"},
-  };
   CreateWindow();
   WhileRunning([&] {
-    for (const auto& Case : Buttons) {
-      EXPECT_EQ(Button(Case.Name).geometry(), Case.Geometry) << Case.Name;
-      EXPECT_EQ(Button(Case.Name).text(), Case.Caption) << Case.Name;
+    for (const TControlDescription& Described : Form1Description.Controls) {
+      SCOPED_TRACE(std::string(Described.Name));
+      EXPECT_EQ(Control(Described).geometry(), PlaceOf(Described));
+      if (Described.Kind == ckButton) {
+        EXPECT_EQ(Button(Described.Name).text().toStdString(), Described.Caption);
+      } else {  // for screen readers; it shows no caption
+        EXPECT_EQ(List().accessibleName().toStdString(), Described.AccessibleName);
+      }
     }
-    EXPECT_EQ(List().geometry(), QRect(8, 8, 161, 105));
-    EXPECT_EQ(List().accessibleName(), "Save slots");  // for screen readers; it shows no caption
     EXPECT_EQ(List().selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_FALSE(List().isSortingEnabled());
   });
@@ -175,10 +179,10 @@ TEST_F(WindowTest, ListRowsAreThirteenPixelsHigh) {
 TEST_F(WindowTest, FirstFocusIsCentralHallFixAndTabFollowsTheDesignedOrder) {
   CreateWindow();
   WhileRunning([&] {
-    EXPECT_EQ(QApplication::focusWidget(), &Button("Button1"));
-    const std::vector<QWidget*> Order = {&List(), &Button("Button3"), &Button("Button2"),
-                                         &Button("Button1")};
-    for (QWidget* Expected : Order) {
+    const std::vector<const TControlDescription*> Order = InTabOrder(Form1Description.Controls);
+    EXPECT_EQ(QApplication::focusWidget(), &Control(*Order.front()));
+    for (std::size_t i = 1; i <= Order.size(); ++i) {  // and round to the first again
+      QWidget* Expected = &Control(*Order[i % Order.size()]);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       EXPECT_EQ(QApplication::focusWidget(), Expected)
           << "after Tab: " << QApplication::focusWidget()->objectName().toStdString();
@@ -205,7 +209,7 @@ TEST_F(WindowTest, GrowsWithTheTextRatherThanClipIt) {
   TSaveImage().WriteTo(Folder.Path() / "slot0.sav");
   CreateWindow();
   WhileRunning([&] {
-    EXPECT_GT(Window().width(), 174);
+    EXPECT_GT(Window().width(), Form1Description.ClientWidth);
     ExpectRoomForEveryText(Window(), List());
   });
 }

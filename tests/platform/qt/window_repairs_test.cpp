@@ -1,4 +1,4 @@
-// The list and the three buttons: which slots are listed, which repair each button runs, and
+// The list and the buttons: which slots are listed, which repair each button runs, and
 // every box it brings up, answered the way a user answers it.
 #include <stdlib.h>
 
@@ -9,7 +9,9 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "tests/platform/qt/window_fixture.h"
+#include "tests/support/form1_buttons.h"
 #include "tests/support/held_open.h"
+#include "tests/support/repair_cases.h"
 #include "tools/save_image.h"
 #include "window/Unit1.h"
 
@@ -26,7 +28,12 @@ const bool EnglishDesktop = [] {
   return true;
 }();
 
-const char* const AllButtons[] = {"Button1", "Button2", "Button3"};
+// The window's buttons, from its description.
+std::vector<std::string> AllButtons() {
+  std::vector<std::string> Names;
+  for (const TControlDescription* Button : ButtonsFromTheTop()) Names.emplace_back(Button->Name);
+  return Names;
+}
 
 TSeenBox Message(const std::string& Text) {
   return {.Caption = Application.Title,
@@ -67,8 +74,6 @@ TSeenBox Error(const std::string& Text) {
 }
 
 const std::string HallQuestion = "Save game is in Central Hall, place in Surveillance Room?";
-const std::string SurveillanceQuestion =
-    "Save game is in Surveillance Room, place in Central Hall?";
 
 TEST_F(WindowTest, ListsTheSlotFilesFoundAtStartInSlotOrderWithNoSelection) {
   ASSERT_TRUE(EnglishDesktop);
@@ -89,7 +94,7 @@ TEST_F(WindowTest, WithoutASelectionNoButtonDoesAnything) {
   CreateWindow();
   WhileRunning([&] {
     TBoxAnswerer Boxes;
-    for (const char* Name : AllButtons) Click(Name);
+    for (const std::string& Name : AllButtons()) Click(Name);
     QTest::keyClick(&Button("Button1"), Qt::Key_Space);  // focused at start
     QTest::keyClick(&Button("Button1"), Qt::Key_Return);
     EXPECT_EQ(Boxes.Seen, Seen_{});
@@ -102,14 +107,14 @@ TEST_F(WindowTest, AnEmptyFolderGivesAnEmptyListAndSilentButtons) {
   WhileRunning([&] {
     EXPECT_EQ(List().count(), 0);
     TBoxAnswerer Boxes;
-    for (const char* Name : AllButtons) Click(Name);
+    for (const std::string& Name : AllButtons()) Click(Name);
     EXPECT_EQ(Boxes.Seen, Seen_{});
   });
 }
 
 struct TClickCase {
-  const char* Title;
-  const char* Button;
+  std::string Title;
+  std::string Button;
   TSaveImage Save;
   std::vector<std::string> Answers;
   Seen_ Boxes;
@@ -118,53 +123,28 @@ struct TClickCase {
 
 void PrintTo(const TClickCase& Case, std::ostream* Out) { *Out << Case.Title; }
 
-TSaveImage Changed(TSaveImage Image, void (*Change)(TSaveImage&)) {
-  Change(Image);
-  return Image;
-}
-
-// Made when the tests are registered, after the application's title is known.
+// Each case of the table of repair cases, on the button of its repair, every box answered the
+// way the case answers it. Made when the tests are registered, after the application's title
+// is known.
 std::vector<TClickCase> ClickCases() {
-  return {
-      {"CentralHallFix",
-       "Button1",
-       CentralHallSave(),
-       {"OK"},
-       {Message("Save game fixed")},
-       Changed(CentralHallSave(),
-               [](TSaveImage& I) {
-                 I.CentralHallState = 2;
-                 I.CentralHallFlags = 0;
-               })},
-      {"SwapAnsweredYes",
-       "Button2",
-       CentralHallSave(),
-       {"Yes", "OK"},
-       {Question(HallQuestion), Message("Player moved")},
-       Changed(CentralHallSave(),
-               [](TSaveImage& I) {
-                 I.RoomCodePrimary = 114;
-                 I.RoomCodeSecondary = 42;
-               })},
-      {"SwapAnsweredNo",
-       "Button2",
-       SurveillanceRoomSave(),
-       {"No"},
-       {Question(SurveillanceQuestion)},
-       SurveillanceRoomSave()},
-      {"DoubleHFix",
-       "Button3",
-       SurveillanceRoomSave(),
-       {"OK"},
-       {Message("Double H Fixed")},
-       Changed(SurveillanceRoomSave(), [](TSaveImage& I) { I.DoubleHState = 0; })},
-      {"DoubleHFixElsewhere",
-       "Button3",
-       CentralHallSave(),
-       {"OK"},
-       {Message("This repair will only work if you are in the Surveillance Room")},
-       CentralHallSave()},
-  };
+  std::vector<TClickCase> Cases;
+  for (const TRepairCase& Case : RepairCases()) {
+    TClickCase Click{Case.Name, std::string(ButtonOf(Case.Repair).Name), Case.Before, {}, {},
+                     Case.After};
+    for (const TCaseBox& Box : Case.Boxes) {
+      if (Box.Kind == TRecordedBox::Question) {
+        TSeenBox Asked = Question(Box.Text);
+        Asked.Caption = Box.Caption;
+        Click.Boxes.push_back(Asked);
+        Click.Answers.push_back(Case.Answer == IDYES ? "Yes" : "No");
+      } else {
+        Click.Boxes.push_back(Message(Box.Text));
+        Click.Answers.push_back("OK");
+      }
+    }
+    Cases.push_back(std::move(Click));
+  }
+  return Cases;
 }
 
 class ButtonTest : public WindowTest, public testing::WithParamInterface<TClickCase> {};
@@ -192,7 +172,7 @@ TEST_P(ButtonTest, RunsItsRepairOnTheSelectedSlotAndKeepsTheSelection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ButtonTest, testing::ValuesIn(ClickCases()),
-                         [](const auto& Info) { return std::string(Info.param.Title); });
+                         [](const auto& Info) { return Info.param.Title; });
 
 // A dialog frame, read by screen readers as a dialog, yet not a dialog that Escape closes.
 TEST_F(WindowTest, EscapeLeavesTheWindowOpen) {
@@ -331,7 +311,7 @@ TEST_F(WindowTest, AnOpenErrorIsShownAndTheWindowGoesOnWorking) {
     ClickRow(1);
     {
       THeldOpen Game(Folder.FullPath("slot2.sav"), THold::Plain);
-      for (const char* Name : AllButtons) {
+      for (const std::string& Name : AllButtons()) {
         TBoxAnswerer Boxes({PressButton("OK")});
         Click(Name);
         EXPECT_EQ(Boxes.Seen, Seen_{Error(OpenError)}) << Name;
@@ -363,7 +343,7 @@ TEST_F(WindowTest, ASlotDeletedAfterStartUpStaysListedAndItsRepairsDoNothing) {
     EXPECT_EQ(ListedNames(), std::vector<std::string>{"slot4.sav"});
     ClickRow(0);
     TBoxAnswerer Boxes;
-    for (const char* Name : AllButtons) Click(Name);
+    for (const std::string& Name : AllButtons()) Click(Name);
     EXPECT_EQ(Boxes.Seen, Seen_{});
     EXPECT_EQ(Form1->ListBox1->ItemIndex, 0);
   });

@@ -1,7 +1,10 @@
 // Under Wine, share modes hold among Windows programs only: a Linux program may still change
 // the save while the swap's question waits. Each row is such a program, started from here as
-// Wine starts any Linux program; the user then answers Yes, and the repair must write
-// nothing, say what happened, and leave the file as the other program left it.
+// Wine starts any Linux program; the user then answers Yes. Where it changed what the swap read
+// (a room code, the length, the file at the name), the repair must write nothing, say what
+// happened, and leave the file as the other program left it. Where it moved only the file's
+// times or names, or wrote a byte no repair reads, the room codes read again are as they were,
+// and the swap is written over what it left.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "slots/save_repairs.h"
 #include "tests/platform/win32/linux_command.h"
 #include "tests/support/error_message.h"
+#include "tests/support/repair_cases.h"
 #include "tests/support/repair_fixture.h"
 
 namespace {
@@ -23,11 +27,13 @@ using TBytes = std::vector<unsigned char>;
 struct TMeanwhile {
   const char* Name;
   const wchar_t* Command;                        // a Linux shell command, run in the working folder
-  const char* Done;                              // what the error says it did
+  const char* Done;                              // what the error says it did; "" for none
   std::optional<TBytes> (*Left)(TBytes Before);  // the file afterwards; nullopt: gone
 };
 
 void PrintTo(const TMeanwhile& Case, std::ostream* Out) { *Out << Case.Name; }
+
+std::optional<TBytes> Unchanged(TBytes Before) { return Before; }
 
 const TMeanwhile Cases[] = {
     {"WritesARoomCodeInPlace",
@@ -50,7 +56,7 @@ const TMeanwhile Cases[] = {
     {"WritesAByteNoRepairReadsAndPutsBackTheLastWriteTime",
      L"touch -r slot2.sav was.time && printf x | dd of=slot2.sav bs=1 conv=notrunc status=none "
      L"&& touch -m -r was.time slot2.sav && rm was.time",
-     "changed",
+     "",
      [](TBytes Before) -> std::optional<TBytes> {
        Before[0] = 'x';
        return Before;
@@ -65,6 +71,12 @@ const TMeanwhile Cases[] = {
      }},
     {"DeletesIt", L"rm slot2.sav", "deleted",
      [](TBytes) -> std::optional<TBytes> { return std::nullopt; }},
+    // What moves the change time alone.
+    {"SetsItsAccessTime", L"touch -a slot2.sav", "", Unchanged},
+    {"SetsItsMode", L"chmod 600 slot2.sav", "", Unchanged},
+    {"LinksItElsewhere", L"mkdir snapshot && cp -al slot2.sav snapshot/", "", Unchanged},
+    {"ArchivesItPuttingBackItsAccessTime",
+     L"tar --atime-preserve=replace -cf snapshot.tar slot2.sav", "", Unchanged},
 };
 
 class ClaimedMeanwhileTest : public RepairTest, public testing::WithParamInterface<TMeanwhile> {};
@@ -77,11 +89,18 @@ TEST_P(ClaimedMeanwhileTest, TheSwapWritesNothingAndSaysWhatTheLinuxProgramDid) 
     if (Box.Kind != TRecordedBox::Question) return;
     EXPECT_TRUE(RunLinuxCommand(GetParam().Command));
   };
+  const std::string Done = GetParam().Done;
+  const auto Left = GetParam().Left(Before);
+  if (Done.empty()) {
+    CentralHallSwap("slot2.sav");
+    EXPECT_EQ(Boxes->Boxes.back(), Message("Player moved"));
+    EXPECT_EQ(Bytes("slot2.sav"), InTheSurveillanceRoom(*Left));
+    return;
+  }
   EXPECT_EQ(ErrorMessageOf<EFileChangedError>([&] { CentralHallSwap("slot2.sav"); }),
-            "The file \"" + Folder.FullPath("slot2.sav") + "\" was " + GetParam().Done +
+            "The file \"" + Folder.FullPath("slot2.sav") + "\" was " + Done +
                 " by another program during the repair. Nothing was written to it");
   EXPECT_EQ(Boxes->Boxes.size(), 1u) << "the question only";
-  const auto Left = GetParam().Left(Before);
   ASSERT_EQ(std::filesystem::exists("slot2.sav"), Left.has_value());
   if (!Left) return;
   EXPECT_EQ(Bytes("slot2.sav"), *Left);

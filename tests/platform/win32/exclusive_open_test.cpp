@@ -58,7 +58,7 @@ TEST_P(ExclusiveOpenTest, FailsWhileAHandleOfThisProcessHoldsTheFileWhateverItSh
         Holder{"read, sharing reads", GENERIC_READ, FILE_SHARE_READ},
         Holder{"exclusive", GENERIC_READ | GENERIC_WRITE, 0}}) {
     SCOPED_TRACE(Case.What);
-    const auto Before = Write("slot2.sav", SaveEveryRepairChanges());
+    const auto Before = Write("slot2.sav", SaveItChanges(GetParam()));
     {
       const TRawHandle Held("slot2.sav", Case.Access, Case.Share);
       ASSERT_TRUE(Held.Opened());
@@ -71,17 +71,17 @@ TEST_P(ExclusiveOpenTest, FailsWhileAHandleOfThisProcessHoldsTheFileWhateverItSh
 // Reading attributes alone (as a file manager does) touches no contents: the system lets the
 // repair in.
 TEST_P(ExclusiveOpenTest, AHandleForAttributesOnlyDoesNotStandInTheWay) {
-  Write("slot2.sav", SaveEveryRepairChanges());
+  Write("slot2.sav", SaveItChanges(GetParam()));
   const TRawHandle Held("slot2.sav", FILE_READ_ATTRIBUTES,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   ASSERT_TRUE(Held.Opened());
   Boxes->Answers = {IDYES};
   GetParam().Run("slot2.sav");
-  EXPECT_NE(Bytes("slot2.sav"), SaveEveryRepairChanges().Bytes());
+  EXPECT_NE(Bytes("slot2.sav"), SaveItChanges(GetParam()).Bytes());
 }
 
 TEST_P(ExclusiveOpenTest, FailsWhileAnotherStreamOfThisProcessHoldsIt) {
-  const auto Before = Write("slot2.sav", SaveEveryRepairChanges());
+  const auto Before = Write("slot2.sav", SaveItChanges(GetParam()));
   {
     TFileStream First("slot2.sav");
     ExpectOpenError(TrimmedSystemText(ERROR_SHARING_VIOLATION));
@@ -92,7 +92,7 @@ TEST_P(ExclusiveOpenTest, FailsWhileAnotherStreamOfThisProcessHoldsIt) {
 TEST_P(ExclusiveOpenTest, FailsWhileAnotherProcessHoldsTheFile) {
   for (const THold How : {THold::Plain, THold::Locked}) {
     SCOPED_TRACE(How == THold::Plain ? "shared" : "share mode 0");
-    const auto Before = Write("slot2.sav", SaveEveryRepairChanges());
+    const auto Before = Write("slot2.sav", SaveItChanges(GetParam()));
     {
       THeldOpen Game(Folder.FullPath("slot2.sav"), How);
       ExpectOpenError(TrimmedSystemText(ERROR_SHARING_VIOLATION));
@@ -104,7 +104,7 @@ TEST_P(ExclusiveOpenTest, FailsWhileAnotherProcessHoldsTheFile) {
 // Refused as Windows refuses it, also where the system would write it all the same (Wine as
 // root).
 TEST_P(ExclusiveOpenTest, FailsOnAReadOnlyFileWithTheSystemsWords) {
-  const auto Before = Write("slot2.sav", SaveEveryRepairChanges());
+  const auto Before = Write("slot2.sav", SaveItChanges(GetParam()));
   ASSERT_TRUE(SetFileAttributesW(L"slot2.sav", FILE_ATTRIBUTE_READONLY));
   ExpectOpenError(TrimmedSystemText(ERROR_ACCESS_DENIED));
   SetFileAttributesW(L"slot2.sav", FILE_ATTRIBUTE_NORMAL);  // so the folder can go
@@ -112,7 +112,7 @@ TEST_P(ExclusiveOpenTest, FailsOnAReadOnlyFileWithTheSystemsWords) {
 }
 
 TEST_P(ExclusiveOpenTest, TheFileStaysHeldWhileABoxIsShownAndIsFreedAfter) {
-  Write("slot1.sav", SaveEveryRepairChanges());
+  Write("slot1.sav", SaveItChanges(GetParam()));
   const std::string Path = Folder.FullPath("slot1.sav");
   Boxes->Answers = {IDYES};
   int Shown = 0;

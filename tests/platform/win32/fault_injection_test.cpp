@@ -146,4 +146,35 @@ TEST_P(TimesUnchangedTest, ARoomCodeWrittenDuringTheQuestionEndsInChangedAndNoth
 INSTANTIATE_TEST_SUITE_P(EitherRoomCode, TimesUnchangedTest,
                          testing::Values(RoomCodePrimary.Offset, RoomCodeSecondary.Offset));
 
+// On Windows itself, share mode 0 keeps every other program from the contents, not from the
+// attributes: a backup program that clears the archive attribute while the question waits moves
+// the change time and nothing else. The room codes are read again, hold what was read, and the
+// swap is written.
+class TimesMovedTest : public RepairTest {
+ protected:
+  ~TimesMovedTest() override { SyscallFaults::Reset(); }
+};
+
+TEST_F(TimesMovedTest, OnWindowsTheRoomCodesAreReadAgainAndTheSwapIsWritten) {
+  Write("slot2.sav", CentralHallSave());
+  SyscallFaults::Reset();  // Windows, as far as the file layer can tell
+  Boxes->Answers = {IDYES};
+  Boxes->WhileShown = [&](const TRecordedBox& Box) {
+    if (Box.Kind != TRecordedBox::Question) return;
+    const DWORD Attributes = GetFileAttributesW(L"slot2.sav");
+    EXPECT_TRUE(SetFileAttributesW(L"slot2.sav", Attributes ^ FILE_ATTRIBUTE_ARCHIVE));
+  };
+  CentralHallSwap("slot2.sav");
+  EXPECT_EQ(Boxes->Boxes.back(), Message("Player moved"));
+  EXPECT_EQ(Bytes("slot2.sav"), SurveillanceRoomSave().Bytes());
+  constexpr auto R = TSyscall::Read, W = TSyscall::Write;
+  EXPECT_EQ(SyscallFaults::Calls(), (std::vector<TRecordedSyscall>{{R, 612, 4},
+                                                                   {R, 11084, 4},
+                                                                   {R, 612, 4},
+                                                                   {R, 11084, 4},
+                                                                   {W, 612, 4},
+                                                                   {W, 11084, 4},
+                                                                   {TSyscall::Flush, 0, 0}}));
+}
+
 }  // namespace

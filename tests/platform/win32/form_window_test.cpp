@@ -13,12 +13,15 @@
 
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/form_layout.h"
 #include "platform/scripted/scripted_widget_set.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/form_window.h"
+#include "platform/win32/wide_strings.h"
 #include "platform/win32/win32_widget_set.h"
 #include "platform/win32/windows_api.h"
 #include "window/Unit1.h"
+#include "window/Unit1_form.h"
 
 // After the window's headers, which it needs.
 #include <oleacc.h>
@@ -263,28 +266,21 @@ TEST_F(FormWindowTest, HasADialogFrameWithTheCaptionAndOnlyAClosingCommand) {
 TEST_F(FormWindowTest, ClientAreaAndControlsHaveTheDesignedSizesAtThisDpi) {
   RECT Client;
   GetClientRect(Window, &Client);
-  EXPECT_EQ(Client.right, S(174));
-  EXPECT_EQ(Client.bottom, S(222));
+  EXPECT_EQ(Client.right, S(Form1Description.ClientWidth));
+  EXPECT_EQ(Client.bottom, S(Form1Description.ClientHeight));
 
-  struct Expected {
-    const wchar_t* Class;
-    const wchar_t* Text;
-    int Left, Top, Width, Height;
-  };
   // In tab order, which the dialog manager follows as z-order.
-  const Expected Controls[] = {
-      {L"Button", L"Central Hall Fix", 8, 128, 153, 25},
-      {L"ListBox", L"Save slots", 8, 8, 161, 105},  // its name for screen readers
-      {L"Button", L"Double H Fix", 8, 192, 153, 25},
-      {L"Button", L"Central Hall Swap", 8, 160, 153, 25},
-  };
+  const std::vector<const TControlDescription*> Controls = InTabOrder(Form1Description.Controls);
   const std::vector<HWND> Children = ChildrenInZOrder(Window);
-  ASSERT_EQ(Children.size(), std::size(Controls));
+  ASSERT_EQ(Children.size(), Controls.size());
   for (std::size_t i = 0; i < Children.size(); ++i) {
-    const Expected& Control = Controls[i];
+    const TControlDescription& Control = *Controls[i];
     SCOPED_TRACE(i);
-    EXPECT_EQ(_wcsicmp(ClassOf(Children[i]).c_str(), Control.Class), 0) << ClassOf(Children[i]);
-    EXPECT_EQ(TextOf(Children[i]), Control.Text);
+    const bool IsButton = Control.Kind == ckButton;
+    EXPECT_EQ(_wcsicmp(ClassOf(Children[i]).c_str(), IsButton ? L"Button" : L"ListBox"), 0)
+        << ClassOf(Children[i]);
+    // A list's text is its name for screen readers.
+    EXPECT_EQ(TextOf(Children[i]), Widen(IsButton ? Control.Caption : Control.AccessibleName));
     const RECT At = ClientRectOf(Children[i]);
     EXPECT_EQ(At.left, S(Control.Left));
     EXPECT_EQ(At.top, S(Control.Top));
@@ -298,13 +294,13 @@ TEST_F(FormWindowTest, ClientAreaAndControlsHaveTheDesignedSizesAtThisDpi) {
 
 TEST_F(FormWindowTest, TabGoesButton1ListBox1Button3Button2AndRoundAgain) {
   const std::vector<HWND> Children = ChildrenInZOrder(Window);
-  ASSERT_EQ(Children.size(), 4u);
+  ASSERT_EQ(Children.size(), Form1Description.Controls.size());
   HWND Focus = Children[0];
-  for (const HWND Next : {Children[1], Children[2], Children[3], Children[0]}) {
+  for (std::size_t i = 1; i <= Children.size(); ++i) {  // and round to the first again
     Focus = GetNextDlgTabItem(Window, Focus, FALSE);
-    EXPECT_EQ(Focus, Next) << TextOf(Focus).size();
+    EXPECT_EQ(Focus, Children[i % Children.size()]) << TextOf(Focus).size();
   }
-  EXPECT_EQ(GetNextDlgTabItem(Window, Children[0], TRUE), Children[3]);  // Shift+Tab
+  EXPECT_EQ(GetNextDlgTabItem(Window, Children[0], TRUE), Children.back());  // Shift+Tab
 }
 
 TEST_F(FormWindowTest, EveryControlWritesInTheDescribedFont) {
@@ -472,11 +468,15 @@ TEST_F(FormWindowTest, KeepsItsDesignedPlaceUnlessTheWorkAreaCannotHoldIt) {
 
 TEST_F(FormWindowTest, ReportsEachButtonsClickByName) {
   for (const HWND Child : ChildrenInZOrder(Window)) SendMessageW(Child, BM_CLICK, 0, 0);
-  EXPECT_EQ(Clicked, (std::vector<std::string>{"Button1", "Button3", "Button2"}));
+  std::vector<std::string> Buttons;  // in tab order
+  for (const TControlDescription* Control : InTabOrder(Form1Description.Controls)) {
+    if (Control->Kind == ckButton) Buttons.emplace_back(Control->Name);
+  }
+  EXPECT_EQ(Clicked, Buttons);
   // Enter and Escape with no push button in focus come as IDOK and IDCANCEL: nothing happens.
   SendMessageW(Window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   SendMessageW(Window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-  EXPECT_EQ(Clicked.size(), 3u);
+  EXPECT_EQ(Clicked.size(), Buttons.size());
   EXPECT_TRUE(IsWindow(Window));
 }
 
@@ -586,8 +586,11 @@ TEST(FormWindowBoundary, AnErrorRaisedInAClickGoesToTheApplicationsHandler) {
     SendMessageW(Button1, BM_CLICK, 0, 0);
     SendMessageW(Button1, BM_CLICK, 0, 0);  // and the window still works
   }
-  const TRecordedBox Error{
-      TRecordedBox::Error, "Raised in a click.", Application.Title, MB_ICONSTOP | MB_OK, {"OK"}};
+  const TRecordedBox Error{.Kind = TRecordedBox::Error,
+                           .Caption = Application.Title,
+                           .Text = "Raised in a click.",
+                           .Flags = MB_ICONSTOP | MB_OK,
+                           .Buttons = {"OK"}};
   EXPECT_EQ(Boxes.Boxes, (std::vector<TRecordedBox>{Error, Error}));
   Application.UseWidgetSet(nullptr);
 }

@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/form_layout.h"
+#include "platform/win32/wide_strings.h"
 #include "tests/platform/win32/korlfix_driver.h"
 #include "tests/platform/win32/system_text.h"
+#include "tests/support/form1_buttons.h"
 #include "tests/support/held_open.h"
+#include "tests/support/repair_cases.h"
 #include "tests/support/working_folder.h"
 #include "tools/save_image.h"
+#include "window/Unit1_form.h"
 
 // After the window's headers, which it needs.
 #include <oleacc.h>
@@ -35,6 +40,20 @@ void PrintTo(const TExpectedBox& Box, std::ostream* Out) {
 
 TExpectedBox Message(const std::wstring& Text) { return {Title, Text, {L"OK"}}; }
 TExpectedBox Question(const std::wstring& Text) { return {L"Swap Rooms", Text, {L"Yes", L"No"}}; }
+
+// The control's window in the running program: a button by its caption.
+HWND WindowOf(const TKorlFix& Fix, const TControlDescription& Control) {
+  return Control.Kind == ckButton ? Fix.Button(Widen(Control.Caption)) : Fix.List();
+}
+
+// Every button's caption, from the window's description.
+Texts Captions() {
+  Texts Found;
+  for (const TControlDescription* Button : ButtonsFromTheTop()) {
+    Found.push_back(Widen(Button->Caption));
+  }
+  return Found;
+}
 
 // Checks a box against what is expected of it, and that it is modal to the window.
 void ExpectBox(const TKorlFix& Fix, const std::optional<TShownBox>& Shown,
@@ -79,14 +98,14 @@ TEST_F(KorlFixTest, OpensAtItsPlaceWithTheSlotsFoundAndButton1InFocus) {
   EXPECT_EQ(TextOf(Fix.Window()), L"KORL Fix");
   EXPECT_EQ(Fix.Items(), (Texts{L"slot0.sav", L"slot2.sav"}));
   EXPECT_EQ(Fix.Selected(), -1);
-  EXPECT_EQ(Fix.Focus(), Fix.Button(L"Central Hall Fix"));
+  EXPECT_EQ(Fix.Focus(), WindowOf(Fix, *InTabOrder(Form1Description.Controls).front()));
   RECT Frame, Client;
   GetWindowRect(Fix.Window(), &Frame);
   GetClientRect(Fix.Window(), &Client);
-  EXPECT_EQ(Frame.left, 960);
-  EXPECT_EQ(Frame.top, 648);
-  EXPECT_EQ(Client.right, 174);  // the test prefix runs at 96 DPI
-  EXPECT_EQ(Client.bottom, 222);
+  EXPECT_EQ(Frame.left, Form1Description.Left);
+  EXPECT_EQ(Frame.top, Form1Description.Top);
+  EXPECT_EQ(Client.right, Form1Description.ClientWidth);  // the test prefix runs at 96 DPI
+  EXPECT_EQ(Client.bottom, Form1Description.ClientHeight);
 
   Write("slot3.sav", CentralHallSave());  // too late: the list is filled once
   Fix.Settle();
@@ -97,7 +116,7 @@ TEST_F(KorlFixTest, WithoutASelectionOrAFileTheButtonsDoNothing) {
   const auto Before = Write("slot0.sav", CentralHallSave());
   Write("slot2.sav", SurveillanceRoomSave());
   TKorlFix Fix(Folder.Path());
-  const Texts Buttons = {L"Central Hall Fix", L"Central Hall Swap", L"Double H Fix"};
+  const Texts Buttons = Captions();
   for (const std::wstring& Button : Buttons) {
     EXPECT_TRUE(Fix.PressExpectingNothing(Fix.Button(Button))) << Button;
   }
@@ -151,8 +170,8 @@ TEST_F(KorlFixTest, WithoutASlotTheListTellsAScreenReaderWhyAndNoBoxComesUp) {
 }
 
 struct TRepairRun {
-  const char* Name;
-  const wchar_t* Button;
+  std::string Name;
+  std::wstring Button;
   TSaveImage Save;
   std::vector<std::pair<TExpectedBox, std::wstring>> Boxes;  // each with the answer given
   TSaveImage After;
@@ -160,43 +179,25 @@ struct TRepairRun {
 
 void PrintTo(const TRepairRun& Run, std::ostream* Out) { *Out << Run.Name; }
 
-TSaveImage With(TSaveImage Image, void (*Change)(TSaveImage&)) {
-  Change(Image);
-  return Image;
+// Each case of the table of repair cases, on its repair's button, every box answered as the
+// case answers it.
+std::vector<TRepairRun> RepairRuns() {
+  std::vector<TRepairRun> Runs;
+  for (const TRepairCase& Case : RepairCases()) {
+    TRepairRun Run{Case.Name, Widen(ButtonOf(Case.Repair).Caption), Case.Before, {}, Case.After};
+    for (const TCaseBox& Box : Case.Boxes) {
+      if (Box.Kind == TRecordedBox::Question) {
+        TExpectedBox Asked = Question(Widen(Box.Text));
+        Asked.Caption = Widen(Box.Caption);
+        Run.Boxes.emplace_back(Asked, Case.Answer == IDYES ? L"Yes" : L"No");
+      } else {
+        Run.Boxes.emplace_back(Message(Widen(Box.Text)), L"OK");
+      }
+    }
+    Runs.push_back(std::move(Run));
+  }
+  return Runs;
 }
-
-const TRepairRun RepairRuns[] = {
-    {"Fix",
-     L"Central Hall Fix",
-     CentralHallSave(),
-     {{Message(L"Save game fixed"), L"OK"}},
-     With(CentralHallSave(),
-          [](TSaveImage& I) {
-            I.CentralHallState = 2;
-            I.CentralHallFlags = 0;
-          })},
-    {"SwapYes",
-     L"Central Hall Swap",
-     CentralHallSave(),
-     {{Question(L"Save game is in Central Hall, place in Surveillance Room?"), L"Yes"},
-      {Message(L"Player moved"), L"OK"}},
-     SurveillanceRoomSave()},
-    {"SwapBackNo",
-     L"Central Hall Swap",
-     SurveillanceRoomSave(),
-     {{Question(L"Save game is in Surveillance Room, place in Central Hall?"), L"No"}},
-     SurveillanceRoomSave()},
-    {"DoubleH",
-     L"Double H Fix",
-     SurveillanceRoomSave(),
-     {{Message(L"Double H Fixed"), L"OK"}},
-     With(SurveillanceRoomSave(), [](TSaveImage& I) { I.DoubleHState = 0; })},
-    {"DoubleHRefused",
-     L"Double H Fix",
-     CentralHallSave(),
-     {{Message(L"This repair will only work if you are in the Surveillance Room"), L"OK"}},
-     CentralHallSave()},
-};
 
 class RepairRunTest : public KorlFixTest, public testing::WithParamInterface<TRepairRun> {};
 
@@ -223,8 +224,8 @@ TEST_P(RepairRunTest, ShowsItsBoxesAndLeavesTheSaveAsExpected) {
   EXPECT_EQ(Bytes("slot0.sav"), CentralHallSave().Bytes());
 }
 
-INSTANTIATE_TEST_SUITE_P(Repairs, RepairRunTest, testing::ValuesIn(RepairRuns),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Repairs, RepairRunTest, testing::ValuesIn(RepairRuns()),
+                         [](const auto& Info) { return Info.param.Name; });
 
 TEST_F(KorlFixTest, ASlotHeldByTheGameEndsInTheErrorBoxAndTheWindowStaysUsable) {
   const auto Before = Write("slot2.sav", SurveillanceRoomSave());
@@ -238,8 +239,8 @@ TEST_F(KorlFixTest, ASlotHeldByTheGameEndsInTheErrorBoxAndTheWindowStaysUsable) 
                            true};
   {
     THeldOpen Game(Path, THold::Locked);
-    for (const wchar_t* Button : {L"Central Hall Fix", L"Central Hall Swap", L"Double H Fix"}) {
-      SCOPED_TRACE(Button);
+    for (const std::wstring& Button : Captions()) {
+      SCOPED_TRACE(Narrow(Button));
       const auto Shown = Fix.PressExpectingBox(Fix.Button(Button));
       ExpectBox(Fix, Shown, Error);
       if (Shown) Shown->Press(L"OK");
@@ -262,16 +263,27 @@ TEST_F(KorlFixTest, TabSpaceAndEnterWorkAsInADialog) {
   const auto FocusBecomes = [&](HWND Expected) {
     return WaitUntil(Patience, [&] { return Fix.Focus() == Expected; });
   };
-  ASSERT_TRUE(FocusBecomes(Fix.Button(L"Central Hall Fix")));
-  Fix.Key(VK_TAB);
-  ASSERT_TRUE(FocusBecomes(Fix.List()));
-  Fix.Key(VK_HOME);  // selects the first slot
-  WaitUntil(Patience, [&] { return Fix.Selected() == 0; });
-  EXPECT_EQ(Fix.Selected(), 0);
-  Fix.Key(VK_TAB);
-  ASSERT_TRUE(FocusBecomes(Fix.Button(L"Double H Fix")));
-  Fix.Key(VK_TAB);
-  ASSERT_TRUE(FocusBecomes(Fix.Button(L"Central Hall Swap")));
+  // Tab goes through the controls in the described order, from the first round to the first.
+  const std::vector<const TControlDescription*> Order = InTabOrder(Form1Description.Controls);
+  const HWND Fixes = Fix.Button(Widen(ButtonOf("CentralHallFix").Caption));
+  const HWND Swaps = Fix.Button(Widen(ButtonOf("CentralHallSwap").Caption));
+  std::size_t At = 0;
+  const auto TabUntil = [&](HWND Wanted) {
+    do {
+      Fix.Key(VK_TAB);
+      At = (At + 1) % Order.size();
+      if (!FocusBecomes(WindowOf(Fix, *Order[At]))) return false;
+      if (Order[At]->Kind == ckListBox && Fix.Selected() < 0) {
+        Fix.Key(VK_HOME);  // selects the first slot
+        WaitUntil(Patience, [&] { return Fix.Selected() == 0; });
+        EXPECT_EQ(Fix.Selected(), 0);
+      }
+    } while (WindowOf(Fix, *Order[At]) != Wanted && At != 0);
+    return WindowOf(Fix, *Order[At]) == Wanted;
+  };
+  ASSERT_EQ(WindowOf(Fix, *Order.front()), Fixes);
+  ASSERT_TRUE(FocusBecomes(Fixes));
+  ASSERT_TRUE(TabUntil(Swaps));
 
   Fix.Key(VK_SPACE);  // presses the focused button
   auto Shown = Fix.WaitForBox();
@@ -288,9 +300,8 @@ TEST_F(KorlFixTest, TabSpaceAndEnterWorkAsInADialog) {
   EXPECT_FALSE(Fix.AnyBoxShown());
   EXPECT_EQ(Bytes("slot0.sav"), SurveillanceRoomSave().Bytes());
 
-  ASSERT_TRUE(FocusBecomes(Fix.Button(L"Central Hall Swap"))) << "focus is back after the box";
-  Fix.Key(VK_TAB);
-  ASSERT_TRUE(FocusBecomes(Fix.Button(L"Central Hall Fix")));
+  ASSERT_TRUE(FocusBecomes(Swaps)) << "focus is back after the box";
+  ASSERT_TRUE(TabUntil(Fixes));
   Fix.Key(VK_RETURN);  // Enter presses the focused button
   Shown = Fix.WaitForBox();
   ExpectBox(Fix, Shown, Message(L"Save game fixed"));
@@ -346,17 +357,13 @@ TEST_F(KorlFixTest, ScalesItselfToTheScreensDpi) {
     const auto S = [Dpi](int Value) { return MulDiv(Value, Dpi, 96); };
     RECT Client;
     GetClientRect(Fix.Window(), &Client);
-    EXPECT_EQ(Client.right, S(174));
-    EXPECT_EQ(Client.bottom, S(222));
-    const std::pair<HWND, RECT> Controls[] = {
-        {Fix.Button(L"Central Hall Fix"), {8, 128, 8 + 153, 128 + 25}},
-        {Fix.List(), {8, 8, 8 + 161, 8 + 105}},
-        {Fix.Button(L"Double H Fix"), {8, 192, 8 + 153, 192 + 25}},
-        {Fix.Button(L"Central Hall Swap"), {8, 160, 8 + 153, 160 + 25}},
-    };
-    for (const auto& [Control, Designed] : Controls) {
+    EXPECT_EQ(Client.right, S(Form1Description.ClientWidth));
+    EXPECT_EQ(Client.bottom, S(Form1Description.ClientHeight));
+    for (const TControlDescription& Control : Form1Description.Controls) {
+      const RECT Designed{Control.Left, Control.Top, Control.Left + Control.Width,
+                          Control.Top + Control.Height};
       RECT At;
-      GetWindowRect(Control, &At);
+      GetWindowRect(WindowOf(Fix, Control), &At);
       MapWindowPoints(nullptr, Fix.Window(), reinterpret_cast<POINT*>(&At), 2);
       EXPECT_EQ(At.left, S(Designed.left));
       EXPECT_EQ(At.top, S(Designed.top));

@@ -18,7 +18,7 @@ namespace {
 class HeldByWineTest : public RepairTest, public testing::WithParamInterface<TRepair> {};
 
 TEST_P(HeldByWineTest, TheRepairFailsWithTheOpenErrorAndTheSaveIsUnchanged) {
-  const auto Before = Write("slot2.sav", SaveEveryRepairChanges());
+  const auto Before = Write("slot2.sav", SaveItChanges(GetParam()));
   Boxes->Answers = {IDYES};
   {
     TWineHeldOpen Game("slot2.sav");

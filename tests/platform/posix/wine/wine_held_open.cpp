@@ -4,18 +4,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "tests/platform/posix/wine/wine_program.h"
+#include "tests/support/start_program_posix.h"
 
 namespace {
 
 // The prefix is made (once, it takes a while) before any holder has to answer in time.
 void MakePrefix() {
-  const std::string Command =
-      std::string("'") + KORLFIX_WINE_RUN + "' '" + KORLFIX_WINE_PREFIX + "'";
-  if (std::system(Command.c_str()) != 0) throw std::runtime_error("Cannot make the Wine prefix");
+  const pid_t Making = StartProgram({.Arguments = {KORLFIX_WINE_RUN, KORLFIX_WINE_PREFIX}});
+  int Status = 0;
+  if (::waitpid(Making, &Status, 0) != Making || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
+    throw std::runtime_error("Cannot make the Wine prefix");
+  }
 }
 
 }  // namespace

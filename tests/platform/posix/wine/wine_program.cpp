@@ -5,29 +5,21 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
+
+#include "tests/support/start_program_posix.h"
 
 pid_t StartUnderWine(const std::vector<std::string>& Line, int StdIn, int StdOut) {
   std::vector<std::string> Words = {"wine"};
   Words.insert(Words.end(), Line.begin(), Line.end());
-  std::vector<char*> Argv;
-  for (std::string& Word : Words) Argv.push_back(Word.data());
-  Argv.push_back(nullptr);
-  const pid_t Process = ::fork();
-  if (Process < 0) throw std::runtime_error("fork");
-  if (Process == 0) {
-    ::dup2(StdIn, STDIN_FILENO);
-    ::dup2(StdOut, STDOUT_FILENO);
-    const int Null = ::open("/dev/null", O_WRONLY);
-    ::dup2(Null, STDERR_FILENO);  // Wine's own background processes must not keep ours
-    ::setenv("WINEPREFIX", KORLFIX_WINE_PREFIX, 1);
-    ::setenv("WINEDEBUG", "-all", 1);
-    ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d", 1);
-    ::execvp("wine", Argv.data());
-    ::_exit(127);
-  }
-  return Process;
+  return StartProgram({.Arguments = Words,
+                       .Environment = EnvironmentWith(
+                           {std::string("WINEPREFIX=") + KORLFIX_WINE_PREFIX, "WINEDEBUG=-all",
+                            "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"}),
+                       .Input = StdIn,
+                       .Output = StdOut,
+                       // Wine's own background processes must not keep ours.
+                       .Errors = TNowhere{}});
 }
 
 TWineProgram::TWineProgram(const std::string& Program, const std::vector<std::string>& Arguments) {

@@ -3,7 +3,6 @@
 // perf events; where the kernel or the machine has no such counter, nothing is counted.
 #pragma once
 
-#include <fcntl.h>
 #include <linux/perf_event.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -51,22 +50,3 @@ class TInstructionCount {
  private:
   int Fd = -1;
 };
-
-// Starts the program as a child, as Start does, counting its instructions from its exec on.
-inline pid_t StartCounted(char** Argv, std::optional<TInstructionCount>& Count) {
-  int Gate[2];
-  if (pipe2(Gate, O_CLOEXEC) != 0) return -1;
-  const pid_t Child = fork();
-  if (Child == 0) {
-    // Held until the counter is on; the parent's close lets it go.
-    close(Gate[1]);
-    char Byte;
-    (void)!read(Gate[0], &Byte, 1);
-    execvp(Argv[0], Argv);
-    _exit(127);
-  }
-  close(Gate[0]);
-  if (Child > 0) Count.emplace(Child, true);
-  close(Gate[1]);
-  return Child;
-}
