@@ -181,7 +181,7 @@ WHY = {
     "fcntl F_SETLEASE F_UNLCK": "a lease let go when it was claimed",
     "fcntl F_GETLEASE": "just before the writes, the first of the checks: the lease is still ours, nobody opened the file (one let go meanwhile is asked for again, which is granted only once nobody else has the file open)",
     "pread64": "one read of each field the repair looks at",
-    "pwrite64": "one write of each field the repair changes",
+    "pwrite64": "one write of each field the repair changes; where it changes more than one, each first written with the value it holds, which claims the room on a copy-on-write disk before anything changes",
     "fsync": "the changes on the disk before the repair says it is done",
     "close": "the end of the stream, which also drops the lock and the lease",
 }

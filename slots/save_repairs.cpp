@@ -42,6 +42,7 @@ class TSaveEdit {
   template <class T>
   void Change(TSaveField<T> Field, std::type_identity_t<T> From, std::type_identity_t<T> To) {
     Expect(Field, From);
+    Claims.push_back([this, Field, From] { WriteField(Stream, Field, From); });
     Steps.push_back([this, Field, From, To] { Write(Field, To, std::optional<T>(From)); });
   }
 
@@ -66,6 +67,7 @@ class TSaveEdit {
         !std::all_of(Checks.begin(), Checks.end(), [](const auto& Holds) { return Holds(); })) {
       throw EFileChangedError(FileChangedMessage(TFileChange::Changed, Stream.FileName()));
     }
+    ClaimRoom();
     for (const auto& Step : Steps) Step();
     try {
       Stream.Flush();
@@ -75,6 +77,26 @@ class TSaveEdit {
   }
 
  private:
+  // On a copy-on-write file system an overwrite in place takes new space: on btrfs, where the
+  // space it replaces stays taken by the rest of its extent, a nearly full disk may let the
+  // first change through, refuse the second, and refuse the undo of the first too (XFS refuses
+  // the same way for a save whose extents a copy shares, though not the undo). The system sets
+  // a page's room aside when a write first dirties it; written again before it goes to the
+  // disk, the page keeps that room and needs a page more only for the moment of the write. So
+  // every field the edit changes is first written over with the value it holds: on a disk
+  // without room for the whole edit this is what fails, while the save holds what it held, and
+  // the changes and their undo find their room set aside. (A sync by another program in the
+  // moment between would write the pages out and take the room again.) One change alone needs
+  // none: a write within a page is stored whole or not at all.
+  void ClaimRoom() {
+    if (Steps.size() < 2) return;
+    try {
+      for (const auto& Claim : Claims) Claim();
+    } catch (const EWriteError& Error) {
+      RollBack(Error, "");  // what was written is what was there
+    }
+  }
+
   // Writes To over Field, which held From where it was read.
   template <class T>
   void Write(TSaveField<T> Field, T To, std::optional<T> From) {
@@ -120,6 +142,7 @@ class TSaveEdit {
   TFileStream& Stream;
   std::int64_t Reach = 0;                     // the end of the furthest field planned
   std::vector<std::function<bool()>> Checks;  // each field read still holds what was read
+  std::vector<std::function<void()>> Claims;  // each changed field written with what it holds
   std::vector<std::function<void()>> Steps;
   std::vector<std::function<void()>> Undo;  // puts back, in reverse, what the writes stored
   bool Unrestorable = false;                // a field without an earlier value has been written

@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages_of() {
   case "$1" in
-    build) echo "cmake g++ make pkg-config git clang-format googletest libgtest-dev" ;;
+    # The full-disk tests make their file systems with Debian's mkfs tools, driven by Python.
+    build) echo "cmake g++ make pkg-config git clang-format googletest libgtest-dev btrfs-progs xfsprogs e2fsprogs python3" ;;
     # The window, and what its tests drive it and read it with, a screen reader's view included;
     # a Wayland compositor and Qt's Wayland plugin, for the window on Wayland.
     window) echo "qt6-base-dev libx11-dev libxtst-dev libgl-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core python3-pyatspi weston qt6-wayland" ;;

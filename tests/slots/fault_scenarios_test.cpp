@@ -29,7 +29,7 @@ TEST(FaultScenarios, CoverEveryRepairAndNameOnlyRepairsOfTheTable) {
   }
 }
 
-TEST_P(FaultTest, ReadsAndWritesTheFieldsOnlyOnceEach) {
+TEST_P(FaultTest, ReadsTheFieldsOnceAndWritesThemAsPlanned) {
   EXPECT_EQ(RunWith(), "");
   EXPECT_EQ(SyscallFaults::Calls(), GetParam().Calls);
   EXPECT_TRUE(SucceededCompletely());
@@ -122,8 +122,8 @@ TEST_F(RestoreTest, SaysTheSaveMayBeDamagedWhenEvenTheRestoreFails) {
   Write("slot0.sav", CentralHallSave());
   Boxes->Answers = {IDYES};
   SyscallFaults::Reset();
-  SyscallFaults::Fail(3, FaultCodes.Failed);  // the second room code
-  SyscallFaults::Fail(4, FaultCodes.Failed);  // putting it back
+  SyscallFaults::Fail(5, FaultCodes.Failed);  // the second room code, after the room is claimed
+  SyscallFaults::Fail(6, FaultCodes.Failed);  // putting the first back
   EXPECT_EQ(ErrorMessageOf<ESaveFileError>([&] { CentralHallSwap("slot0.sav"); }),
             "Cannot write file \"" + Folder.FullPath("slot0.sav") + "\". " + FaultCodes.FailedText +
                 ". The save game may be damaged");

@@ -172,6 +172,8 @@ TEST_F(TimesMovedTest, OnWindowsTheRoomCodesAreReadAgainAndTheSwapIsWritten) {
                                                                    {R, 11084, 4},
                                                                    {R, 612, 4},
                                                                    {R, 11084, 4},
+                                                                   {W, 612, 4},  // the room
+                                                                   {W, 11084, 4},
                                                                    {W, 612, 4},
                                                                    {W, 11084, 4},
                                                                    {TSyscall::Flush, 0, 0}}));
