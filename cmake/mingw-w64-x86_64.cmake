@@ -18,7 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # only system DLLs are imported.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Windows programs of this build, test discovery included, run under Wine in the prefix that
-# every build of this checkout shares (build/wine-prefix): made on first use, quiet, and
-# without the Mono and Gecko installers.
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_SOURCE_DIR}/build/wine-prefix")
+# Windows programs of this build, test discovery included, run under Wine in the prefix
+# KORLFIX_WINE_PREFIX, this build's own unless told (the presets share build/wine-prefix
+# among their builds): made on first use, quiet, and without the Mono and Gecko installers.
+set(KORLFIX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH
+    "The Wine prefix of the tests that run Windows programs, made on first use")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${KORLFIX_WINE_PREFIX}")

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the given prefix, making the prefix on first use.
-# Usage: cmake/wine-run.sh PREFIX [PROGRAM [ARG...]]   (without a program: only makes it)
+# Usage: cmake/wine-run.sh [--dpi DPI] PREFIX [PROGRAM [ARG...]]   (without a program: only
+#          makes it; --dpi: a prefix made now has its screen at DPI, not Wine's 96)
 #        cmake/wine-run.sh PREFIX --start-session KEEPER [ARG...]
 #        cmake/wine-run.sh PREFIX --end-session
 # A session is Wine's server, system processes and desktop kept up by KEEPER, an idle program
 # (tools/wine_session.cpp) that writes "ready" once it runs; the programs run meanwhile share
 # them. --start-session returns once the keeper is ready; --end-session ends them all.
 set -euo pipefail
+dpi=
+if [ "$1" = --dpi ]; then
+  dpi=$2
+  shift 2
+fi
 prefix=$1
 shift
 
@@ -28,6 +34,9 @@ if [ ! -e "$prefix/.made" ]; then
       # screen, and no X window manager is needed (without one, Wine waits for it in vain).
       desktop=$(mktemp --suffix=.reg)
       printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n"Desktop"="Default"\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"Default"="1920x1080"\n' >"$desktop"
+      # The user's setting, which Wine's programs read as the screen's DPI as they start.
+      [ -z "$dpi" ] ||
+        printf '\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%08x\n' "$dpi" >>"$desktop"
       wine regedit /S "$(winepath -w "$desktop")" >/dev/null 2>&1
       rm -f "$desktop"
       wineserver -w  # the registry is on disk once the server is gone

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the source as another distribution's packager would, with plain CMake, from the
 # source tarball of the tree's files as they are (committed or not) unpacked in build/source:
-# once without debian/ (a Fedora, Arch or Flatpak build brings packaging of its own), once
-# with a Debian revision and an epoch in debian/changelog's newest entry (as a distribution's
-# package of it has). Each builds korlfix and passes the tests of what the release files say
-# of the release; then an entry of another upstream version must fail the changelog's test.
+# once without debian/ (a Fedora, Arch or Flatpak build brings packaging of its own), korlfix
+# and the tests of what the release files say of the release; once with a Debian revision and
+# an epoch in debian/changelog's newest entry (as a distribution's package of it has), without
+# CMakePresets.json, from a read-only tree into a build folder elsewhere, everything and its
+# tests; then an entry of another upstream version must fail the changelog's test.
 # In the unpacked tarball, which has no repository, the test command's listing of the source
 # files must give exactly the tarball's files, and its format check must pass. (The release's
 # own tarball is built by tools/release.sh, which tools/check-reproducible.sh runs.)
@@ -13,6 +14,7 @@ cd "$(dirname "$0")/.."
 
 source=$PWD/build/source
 version=$(cmake -P cmake/version.cmake)
+[ ! -d "$source" ] || chmod -R u+w "$source"  # a read-only tree of a run that was stopped
 rm -rf "$source" && mkdir -p "$source/repository" "$source/no-debian" "$source/revision"
 
 # The tarball as tools/release.sh makes one, of a scratch repository's commit of the tree.
@@ -28,8 +30,8 @@ for tree in no-debian revision; do tar -xzf "$tarball" -C "$source/$tree" --stri
 listed=$(cd "$source/revision" && tools/source-files.sh | tr '\0' '\n' | sort)
 packed=$(tar -tzf "$tarball" | sed -n "s|^korlfix-$version/\(.*[^/]\)\$|\1|p" | sort)
 [ "$listed" = "$packed" ] ||
-  { diff <(echo "$packed") <(echo "$listed") >&2
-    echo "source: in the unpacked tarball, tools/source-files.sh lists other files than it holds" >&2; exit 1; }
+  { echo "source: in the unpacked tarball, tools/source-files.sh lists other files than it holds (<: only held, >: only listed)" >&2
+    diff <(echo "$packed") <(echo "$listed") >&2 || true; exit 1; }
 (cd "$source/revision" && tools/source-files.sh '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
 echo "source: the unpacked tarball's $(echo "$listed" | wc -l) files listed without git, formatted"
 rm -r "$source/no-debian/debian"
@@ -41,27 +43,66 @@ packaged() { # VERSION: debian/changelog of the revision tree with a newest entr
 }
 packaged "1:$version-1"
 
+# The small build on half the processors, the read-only one, which builds everything, on all.
 jobs=$((($(nproc) + 1) / 2))
-build() { # TREE: configure, build korlfix and run the release files' tests, logged beside it
-  local tree=$source/$1 log=$source/$1.log
-  { cmake -S "$tree" -B "$tree/build/packager" -DKORLFIX_BENCH=OFF &&
-    cmake --build "$tree/build/packager" --target korlfix -j "$jobs" &&
-    ctest --test-dir "$tree/build/packager" -R '^(ReleaseDates|DebianChangelogVersion)$' \
-      --no-tests=error --output-on-failure; } >"$log" 2>&1 ||
-    { tail -40 "$log" >&2; echo "source: the build $1 failed ($log)" >&2; return 1; }
-  echo "source: built $1 ($(grep -c 'Passed' "$log") tests of the release files passed)"
+logged() { # NAME COMMAND...: runs COMMAND logged in $source/NAME.log, its end shown on a failure
+  local log=$source/$1.log
+  shift
+  "$@" >"$log" 2>&1 ||
+    { tail -40 "$log" >&2; echo "source: the build $(basename "$log" .log) failed ($log)" >&2; return 1; }
 }
-build no-debian &
+
+# The tree without debian/: korlfix and the tests of what the release files say of the release.
+build_no_debian() {
+  local tree=$source/no-debian
+  cmake -S "$tree" -B "$tree/build/packager" -DKORLFIX_BENCH=OFF &&
+    cmake --build "$tree/build/packager" --target korlfix -j "$jobs" &&
+    ctest --test-dir "$tree/build/packager" -R '^ReleaseDates$' --no-tests=error --output-on-failure
+}
+
+# The tree with a revision, without CMakePresets.json, read-only and built elsewhere with plain
+# CMake's defaults: everything, and every test but korlfix's end-to-end ones (which the test
+# command runs on the package's korlfix), on a display of their own; nothing of the build or
+# of its tests may write in the source tree. Root writes whatever a file's modes say, so for
+# root the tree is a read-only bind mount, in a mount namespace of its own that goes with the
+# build; for anyone else the tree's write bits are cleared meanwhile.
+build_revision_read_only() {
+  local tree=$source/revision build=$source/revision.build
+  # shellcheck disable=SC2016  # expanded by the inner shell, from its arguments
+  local steps='cmake -S "$1" -B "$2" && cmake --build "$2" -j "$3" &&
+    xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -nolisten tcp" \
+      ctest --test-dir "$2" -LE program -j "$3" --no-tests=error --output-on-failure'
+  if [ "$(id -u)" != 0 ]; then
+    chmod -R a-w "$tree"
+    local status=0
+    bash -c "$steps" - "$tree" "$build" "$(nproc)" || status=$?
+    chmod -R u+w "$tree"
+    return "$status"
+  elif unshare --mount true 2>/dev/null; then
+    unshare --mount --propagation private \
+      bash -c "mount --bind \"\$1\" \"\$1\" && mount -o remount,bind,ro \"\$1\" && $steps" - \
+      "$tree" "$build" "$(nproc)"
+  else
+    echo "source: no mount namespace can be had here, so the tree is built writable"
+    bash -c "$steps" - "$tree" "$build" "$(nproc)"
+  fi
+}
+rm "$source/revision/CMakePresets.json"
+logged no-debian build_no_debian &
 without=$!
-build revision &
+logged revision build_revision_read_only &
 revision=$!
 failed=0
 wait "$without" || failed=1
 wait "$revision" || failed=1
 [ "$failed" = 0 ] || exit 1
+echo "source: built no-debian ($(grep -c 'Passed' "$source/no-debian.log") test of the release files passed)"
+grep -h '^source: no mount namespace' "$source/revision.log" || true
+echo "source: built revision from a read-only tree elsewhere, all of it ($(grep -o 'out of [0-9]*' \
+  "$source/revision.log" | tail -1 | cut -d' ' -f3) tests passed)"
 
 packaged "9.9.9-1"
-if ctest --test-dir "$source/revision/build/packager" -R '^DebianChangelogVersion$' --output-on-failure \
+if ctest --test-dir "$source/revision.build" -R '^DebianChangelogVersion$' --output-on-failure \
   >"$source/other.log" 2>&1 || ! grep -q "upstream version is not the release's" "$source/other.log"; then
   cat "$source/other.log" >&2
   echo "source: a changelog entry of 9.9.9-1 does not fail the changelog's test for $version" >&2

@@ -24,12 +24,18 @@ echo "format: every source file as .clang-format has it"
 with_display() { xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -nolisten tcp" "$@"; }
 
 jobs=$(nproc)
+configure=()  # more for the next preset's configure step
 run_preset() {  # PRESET [CTEST_ARGUMENT...]
   echo "== $1"
-  cmake --preset "$1" >/dev/null
+  cmake --preset "$1" "${configure[@]}" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
   with_display ctest --preset "$@" -j "$jobs"
 }
+
+# KorlFix.exe and its tests, cross-built and run under Wine in build/wine-prefix. First, as the
+# Linux builds' tests that drive KorlFix.exe under Wine take it from here.
+run_preset windows
+configure=(-DKORLFIX_WINDOWS_PROGRAM="$PWD/build/windows/bin/KorlFix.exe")
 
 # The tests that start korlfix itself (labelled "program") run once, in the package's step, on
 # the korlfix the package carries rather than on this build's.
@@ -46,14 +52,12 @@ echo "== package: portable"
 tools/check-bundle.sh
 
 # The source as another distribution builds it: plain CMake, without debian/ or with a Debian
-# revision in its changelog.
+# revision in its changelog, the latter from a read-only tree into a folder elsewhere, with all
+# its tests.
 echo "== source"
 tools/check-source.sh
 
 run_preset asan
-
-# KorlFix.exe and its tests, cross-built and run under Wine in build/wine-prefix.
-run_preset windows
 
 # The zip for Windows users, which the windows preset builds: exactly the program, the
 # players' README.txt and LICENSE.txt, both with Windows line ends, and the program in it works

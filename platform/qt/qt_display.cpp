@@ -227,25 +227,26 @@ TQtPlugins QtPluginsFor(const std::filesystem::path& Folder) {
 }
 
 std::optional<std::string> UnreachableDesktop() {
-  const TQtPlugins Plugins = QtPluginsFor(ProgramFolder());
+  std::optional<TQtPlugins> Plugins;  // asked for on Wayland only
   bool WaylandWithoutPlugin = false;
   for (const std::string& Platform : PlatformsQtTries()) {
     if (Platform == "xcb") {
       if (XDisplayReachable()) return std::nullopt;
     } else if (Platform.starts_with("wayland")) {
       if (WaylandDisplayReachable()) {
-        if (PlatformPluginLoads(Platform, Plugins)) return std::nullopt;
+        if (!Plugins) Plugins = QtPluginsFor(ProgramFolder());
+        if (PlatformPluginLoads(Platform, *Plugins)) return std::nullopt;
         WaylandWithoutPlugin = true;  // Qt goes on to the next platform, if there is one
       }
     } else {
       return std::nullopt;  // offscreen, minimal, a framebuffer: no desktop to reach
     }
   }
-  if (WaylandWithoutPlugin && Plugins.Bundled) {
+  if (WaylandWithoutPlugin && Plugins->Bundled) {
     // A program that brings its own Qt: no package of the system's would help.
     return "needs Qt's Wayland platform plugin for the Wayland desktop it found, and it cannot "
            "be loaded from " +
-           (Plugins.Folder / "platforms").string() + " (" + Described("DISPLAY") + ", " +
+           (Plugins->Folder / "platforms").string() + " (" + Described("DISPLAY") + ", " +
            Described("WAYLAND_DISPLAY") + ")";
   }
   if (WaylandWithoutPlugin) {

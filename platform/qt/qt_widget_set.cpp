@@ -5,10 +5,14 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
+#include <QResource>
 #include <QTranslator>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
@@ -36,12 +40,19 @@ void UseQtsTranslations(QApplication& App) {
 
 // The sizes a title bar and a task list draw. X takes every size a window icon has, decoded
 // and sent together: the large ones would make that several times the work, and docks take
-// theirs from the desktop entry's icon theme anyway.
+// theirs from the desktop entry's icon theme anyway. Built in as the pixels themselves: a PNG
+// read without its format named loads every image-format plugin Qt has (GIF, ICO, JPEG...) to
+// ask each whether it reads PNG, and the dynamic loader's work for them, with the decoding,
+// was most of what korlfix's start cost beyond a bare Qt window's.
 QIcon ProgramIcon() {
   QIcon Icon;
   for (const int Size : {16, 24, 32, 48}) {
-    Icon.addFile(QStringLiteral(":/korlfix/hicolor/%1x%1/apps/korlfix.png").arg(Size),
-                 QSize(Size, Size));
+    const QByteArray Pixels =
+        QResource(QStringLiteral(":/korlfix/window/korlfix-%1.argb").arg(Size)).uncompressedData();
+    QImage Image(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    if (Pixels.size() != Image.sizeInBytes()) continue;  // not as built: no such size then
+    std::memcpy(Image.bits(), Pixels.constData(), static_cast<std::size_t>(Pixels.size()));
+    Icon.addPixmap(QPixmap::fromImage(std::move(Image)));
   }
   return Icon;
 }

@@ -2,6 +2,7 @@
 // window that sticks out of its screen goes.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,21 @@ TEST(InTabOrder, SortsByTabOrderAndKeepsTheDescribedOrderOfEqualOnes) {
                                       Control("Third", 1)};
   EXPECT_EQ(NamesInTabOrder(Ties),
             (std::vector<std::string_view>{"First", "Second", "Third", "Late"}));
+
+  // Beyond 16, where an unstable sort (libstdc++'s std::sort) stops keeping ties in order:
+  // 40 controls in three tab orders, the last first.
+  const auto TabOrderOf = [](int Index) { return 2 - Index % 3; };
+  std::vector<std::string> ManyNames;
+  for (int i = 0; i < 40; ++i) ManyNames.push_back("Control" + std::to_string(i));
+  std::vector<TControlDescription> Many;
+  for (int i = 0; i < 40; ++i) Many.push_back(Control(ManyNames[i], TabOrderOf(i)));
+  std::vector<std::string_view> ManyInOrder;
+  for (const int TabOrder : {0, 1, 2}) {
+    for (int i = 0; i < 40; ++i) {
+      if (TabOrderOf(i) == TabOrder) ManyInOrder.push_back(ManyNames[i]);
+    }
+  }
+  EXPECT_EQ(NamesInTabOrder(Many), ManyInOrder);
 
   EXPECT_TRUE(InTabOrder({}).empty());
 

@@ -10,9 +10,13 @@ Usage: release_files_test.py VERSION_CMAKE CHECK FILE...
                      the archive
   changelog FILE     debian/changelog's newest entry is of the release's version, whatever
                      Debian revision (or epoch) it adds
+  version-script CMAKE
+                     `CMAKE -P VERSION_CMAKE`, which the scripts that name release files run,
+                     prints the release's version and nothing else
 """
 
 import re
+import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 import zipfile
@@ -96,6 +100,14 @@ def check_changelog(path, version):
     print(f"release files: {path}'s newest entry, {entry.group(1)}, is of version {version}")
 
 
+def check_version_script(cmake, version_cmake, version):
+    printed = subprocess.run([cmake, "-P", version_cmake], capture_output=True, text=True,
+                             check=True).stdout
+    if printed != version + "\n":
+        fail(f"{cmake} -P {version_cmake} printed {printed!r}, not the version {version}")
+    print(f"release files: {version_cmake} run as a script prints {version}")
+
+
 def main(argv):
     if len(argv) < 4:
         sys.exit(__doc__.strip())
@@ -107,6 +119,8 @@ def main(argv):
         check_zip_order(files[0])
     elif check == "changelog" and len(files) == 1:
         check_changelog(files[0], version)
+    elif check == "version-script" and len(files) == 1:
+        check_version_script(files[0], argv[1], version)
     else:
         sys.exit(__doc__.strip())
 

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/exceptions.h"
@@ -129,14 +131,19 @@ struct TUnseenByTheTimes {
 
 void PrintTo(const TUnseenByTheTimes& Case, std::ostream* Out) { *Out << Case.Name; }
 
-// Writes Byte at Offset of the file, in a process of its own, as another program would.
-void WriteElsewhere(const std::string& Path, off_t Offset, unsigned char Byte) {
-  InChildProcess([&] {
-    const int Fd = ::open(Path.c_str(), O_WRONLY);
-    const auto Written = ::pwrite(Fd, &Byte, 1, Offset);
-    ::close(Fd);
-    return std::to_string(Written);
+// Writes Byte at Offset of the file, in a process of its own, as another program would. By
+// its name in the working folder, as the repair opens it: another user reaches it so however
+// closed the folders above are (a checkout in /root), where its full path would be refused.
+// Raises where it could not, so that the test says so instead of finding the repair unhindered.
+void WriteElsewhere(const char* Name, off_t Offset, unsigned char Byte) {
+  const std::string Failed = InChildProcess([&] {
+    const int Fd = ::open(Name, O_WRONLY);
+    const bool Written = Fd >= 0 && ::pwrite(Fd, &Byte, 1, Offset) == 1;
+    const std::string Error = Written ? "" : std::strerror(errno);
+    if (Fd >= 0) ::close(Fd);
+    return Error;
   });
+  if (!Failed.empty()) throw std::runtime_error("the other program's write failed: " + Failed);
 }
 
 // Repairs run where the times are reported as they were when the file was written.
@@ -171,7 +178,7 @@ TEST_P(UnseenByTheTimesTest, TheSwapWritesNothing) {
   Expected[Offset] = Case.Byte;
   Boxes->Answers = {IDYES};
   FreezeTimes();
-  Boxes->WhileShown = [&](const TRecordedBox&) { WriteElsewhere(Path(), Offset, Case.Byte); };
+  Boxes->WhileShown = [&](const TRecordedBox&) { WriteElsewhere("slot0.sav", Offset, Case.Byte); };
   ExpectRefused(CentralHallSwap, Leased);
   EXPECT_EQ(Bytes("slot0.sav"), Expected);
 }
@@ -227,7 +234,8 @@ TEST_P(CentralHallFixUnseenByTheTimesTest, WritesNothingWhereTheStateItKeepsChan
   constexpr off_t CentralHallStateAt = 2688;
   Expected[CentralHallStateAt] = 1;
   FreezeTimes();
-  SyscallFaults::After(1, [&] { WriteElsewhere(Path(), CentralHallStateAt, 1); });  // both read
+  // Once both are read.
+  SyscallFaults::After(1, [&] { WriteElsewhere("slot0.sav", CentralHallStateAt, 1); });
   ExpectRefused(CentralHallFix, Leased);
   EXPECT_EQ(Bytes("slot0.sav"), Expected);
 }

@@ -27,6 +27,13 @@ std::string ValueAfter(const std::string& Text, const std::string& Key) {
   return Text.substr(Start, Text.find('\n', Start) - Start);
 }
 
+std::string FileText(const std::filesystem::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  std::stringstream Text;
+  Text << In.rdbuf();
+  return Text.str();
+}
+
 std::string Trimmed(std::string Text) {
   while (!Text.empty() && (Text.back() == '\n' || Text.back() == ' ')) Text.pop_back();
   return Text;
@@ -77,6 +84,19 @@ std::optional<int> TProcess::WaitForExit(std::chrono::milliseconds Timeout) {
     return Status.has_value();
   });
   return Status;
+}
+
+TXServer::TXServer(const std::filesystem::path& Logs, const std::vector<std::string>& Extra) {
+  std::vector<std::string> Command{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"};
+  Command.insert(Command.end(), Extra.begin(), Extra.end());
+  Process.emplace(Command, Logs / "display", Logs / "server-errors");
+  if (!WaitUntil(20s, [&] {
+        Number = FileText(Logs / "display");
+        return Number.find('\n') != std::string::npos;
+      })) {
+    throw std::runtime_error("Xvfb did not start: " + FileText(Logs / "server-errors"));
+  }
+  Number.pop_back();
 }
 
 TWindowManager::TWindowManager() {

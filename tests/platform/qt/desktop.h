@@ -42,6 +42,18 @@ class TProcess {
   std::optional<int> Status;
 };
 
+// An X server of the test's own (Xvfb), for as long as it lives, its output in Logs; it
+// writes its display's number when ready. Extra arguments go on its command line.
+class TXServer {
+ public:
+  explicit TXServer(const std::filesystem::path& Logs, const std::vector<std::string>& Extra = {});
+  std::string Display() const { return ":" + Number; }  // as DISPLAY names it
+
+ private:
+  std::optional<TProcess> Process;
+  std::string Number;
+};
+
 // Openbox, drawing frames and taking the close command, for as long as it lives.
 class TWindowManager {
  public:

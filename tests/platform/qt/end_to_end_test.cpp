@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "tests/platform/qt/desktop.h"
 #include "tests/platform/qt/program_under_test.h"
@@ -345,14 +346,29 @@ class TSignalsBlocked {
   sigset_t Previous;
 };
 
+// The signals a process blocks, as /proc tells them of its main thread: bit N-1 for signal N.
+unsigned long long BlockedSignalsOf(pid_t Process) {
+  std::ifstream Status("/proc/" + std::to_string(Process) + "/status");
+  for (std::string Line; std::getline(Status, Line);) {
+    if (Line.starts_with("SigBlk:")) return std::stoull(Line.substr(7), nullptr, 16);
+  }
+  return ~0ull;
+}
+
 // Started by a program that blocks the lease break's signal and the ending signals, korlfix
 // still lets go of the save at once when another program opens it while the question waits,
-// and not when the kernel's break time (45 s) runs out.
+// and not when the kernel's break time (45 s) runs out; and it keeps none of the ending signals
+// blocked, which a logout or a kill must still end it with.
 TEST_F(EndToEndTest, LetsAReaderInAtOnceThoughStartedWithTheLeaseBreakSignalBlocked) {
   Write("slot0.sav", CentralHallSave());
+  const std::initializer_list<int> Signals = {SIGURG, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
   {
-    const TSignalsBlocked Blocked({SIGURG, SIGTERM, SIGINT, SIGHUP, SIGQUIT});
+    const TSignalsBlocked Blocked(Signals);
     Start();
+  }
+  const unsigned long long Blocked = BlockedSignalsOf(Program->Id());
+  for (const int Signal : Signals) {
+    EXPECT_EQ(Blocked & (1ull << (Signal - 1)), 0u) << sigabbrev_np(Signal) << " still blocked";
   }
   Click(Row(0));
   Click(CentralHallSwapButton);

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "tests/platform/qt/desktop.h"
@@ -53,27 +52,17 @@ TEST(SessionBusTest, WhereNoneRunsItStartsNoneAndLeavesNothingBehind) {
     Launcher << "#!/bin/sh\necho \"$@\" >>\"$HOME/dbus-launch-ran\"\nexit 1\n";
   }
   std::filesystem::permissions(Tools / "dbus-launch", std::filesystem::perms::owner_all);
-  std::optional<TProcess> Server(
-      std::in_place,
-      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"},
-      Files.Path / "display", Files.Path / "server-errors");
-  std::string Number;
-  ASSERT_TRUE(WaitUntil(20s,
-                        [&] {
-                          Number = ReadText(Files.Path / "display");
-                          return Number.find('\n') != std::string::npos;
-                        }))
-      << "Xvfb did not start: " << ReadText(Files.Path / "server-errors");
-  Number.pop_back();
+  const TXServer Server(Files.Path);  // ends before its folder goes
   const std::string HomeVariable = "HOME=" + Home.string();
   {
     TProcess Program({"env", "-i", "PATH=" + Tools.string() + ":/usr/bin:/bin", HomeVariable,
-                      "DISPLAY=:" + Number, "XDG_RUNTIME_DIR=" + (Files.Path / "runtime").string(),
-                      ProgramUnderTest()},
+                      "DISPLAY=" + Server.Display(),
+                      "XDG_RUNTIME_DIR=" + (Files.Path / "runtime").string(), ProgramUnderTest()},
                      Files.Path / "stdout", Files.Path / "stderr");
     // Qt asks for the session bus as the window is shown; xdotool looks on that display.
     ASSERT_TRUE(WaitUntil(20s, [&] {
-      return RunCommand({"env", "DISPLAY=:" + Number, "xdotool", "search", "--name", "^KORL Fix$"})
+      return RunCommand({"env", "DISPLAY=" + Server.Display(), "xdotool", "search", "--name",
+                         "^KORL Fix$"})
                      .Status == 0 ||
              Program.WaitForExit(0ms).has_value();
     }));
@@ -83,8 +72,6 @@ TEST(SessionBusTest, WhereNoneRunsItStartsNoneAndLeavesNothingBehind) {
       << ReadText(Home / "dbus-launch-ran");
   EXPECT_FALSE(std::filesystem::exists(Home / ".dbus"));
   EXPECT_EQ(ProcessesWith(HomeVariable), "");
-  // An autolaunched bus would end with the display; what stayed until now is in the checks.
-  Server.reset();
 }
 
 }  // namespace

@@ -224,22 +224,13 @@ TEST_F(WaylandTest, WithoutThePluginSaysWhatToInstallInOneLineAndEndsWithStatusO
 // program does not refuse to start.
 TEST_F(WaylandTest, WithoutThePluginOpensOnTheXDisplayBesideIt) {
   if (!CanHide) GTEST_SKIP() << "No mount namespace can be had here to hide the plugin in";
-  TProcess Server({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"},
-                  Files.Path / "display", Files.Path / "server-errors");
-  std::string Number;
-  ASSERT_TRUE(WaitUntil(20s,
-                        [&] {
-                          Number = ReadText(Files.Path / "display");
-                          return Number.find('\n') != std::string::npos;
-                        }))
-      << "Xvfb did not start: " << ReadText(Files.Path / "server-errors");
-  Number.pop_back();
+  const TXServer Server(Files.Path);
   Start(true, {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket,
-               "DISPLAY=:" + Number});
+               "DISPLAY=" + Server.Display()});
   // xdotool, run from here, looks on that display.
   const std::optional<std::string> Before =
       ::getenv("DISPLAY") ? std::optional<std::string>(::getenv("DISPLAY")) : std::nullopt;
-  ::setenv("DISPLAY", (":" + Number).c_str(), 1);
+  ::setenv("DISPLAY", Server.Display().c_str(), 1);
   const bool Shown = WaitUntil(20s, [&] {
     return RunCommand({"xdotool", "search", "--name", "^KORL Fix$"}).Status == 0 ||
            Program->WaitForExit(0ms).has_value();

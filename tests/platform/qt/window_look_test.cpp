@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QScreen>
 #include <QTest>
+#include <fstream>
 #include <iostream>
+#include <string>
 
 #include "platform/form_layout.h"
 #include "tests/platform/qt/window_fixture.h"
@@ -58,13 +60,29 @@ TEST_F(WindowTest, IsAFixedDialogCaptionedKorlFix) {
 }
 
 // Set once the first frame is drawn, so that it does not hold up the start; with the sizes a
-// title bar and a task list draw, and no larger ones.
+// title bar and a task list draw, and no larger ones, each the PNG the package installs, pixel
+// for pixel; given without loading any of Qt's image-format plugins, whose loading was most of
+// what the start cost beyond a bare window's.
 TEST_F(WindowTest, ShowsTheProgramsIconAtTheSizesATitleBarAndATaskListDraw) {
   CreateWindow();
   WhileRunning([&] {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Window().windowIcon().isNull(); }));
     const QList<QSize> Sizes{{16, 16}, {24, 24}, {32, 32}, {48, 48}};
     EXPECT_EQ(Window().windowIcon().availableSizes(), Sizes);
+    std::ifstream Maps("/proc/self/maps");
+    for (std::string Line; std::getline(Maps, Line);) {
+      EXPECT_EQ(Line.find("/imageformats/"), std::string::npos) << Line;
+    }
+    for (const QSize& Size : Sizes) {
+      const QImage Installed =
+          QImage(QStringLiteral(KORLFIX_ICONS "/%1x%1/apps/korlfix.png").arg(Size.width()))
+              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      ASSERT_FALSE(Installed.isNull());
+      EXPECT_EQ(Window().windowIcon().pixmap(Size).toImage().convertToFormat(
+                    QImage::Format_ARGB32_Premultiplied),
+                Installed)
+          << Size.width();
+    }
   });
 }
 
