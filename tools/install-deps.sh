@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when any is missing.
 # As root it runs apt-get; otherwise it prints the one line to run and fails.
-# Usage: tools/install-deps.sh GROUP...   (groups: build, window, windows, fuzz, bench, desktop, package)
+# Usage: tools/install-deps.sh GROUP...   (groups: build, window, windows, fuzz, bench, desktop, package, debian13)
 set -euo pipefail
 
 packages_of() {
@@ -14,14 +14,18 @@ packages_of() {
     # The cross build and Wine; Python makes the zip.
     windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest python3 x11-utils" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
-    bench) echo "strace python3" ;;
+    bench) echo "strace python3 patchelf" ;;
     # The icon, drawn once as SVG, made into what each system shows (PNGs, a Windows .ico);
     # the X connection korlfix tries before Qt does; Qt's words for the box buttons.
     desktop) echo "librsvg2-bin icoutils libxcb1-dev qt6-translations-l10n" ;;
     # The release packages and what they carry for the desktop: the Debian build, lintian,
     # the validators of the desktop files and what they check with; diffoscope shows how two
-    # builds of a release file differ.
-    package) echo "debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin diffoscope-minimal" ;;
+    # builds of a release file differ; the portable korlfix's tools (its program's library
+    # path, the libraries' symbol versions, its .tar.xz).
+    package) echo "debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin diffoscope-minimal patchelf binutils xz-utils" ;;
+    # A fresh Debian 13 root to try the project in (tools/debian13-root.sh), checked with
+    # Debian's archive keys.
+    debian13) echo "debootstrap debian-archive-keyring" ;;
     *) echo "install-deps: unknown group $1" >&2; exit 2 ;;
   esac
 }
