@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, when any is missing, and
 # generates the locales the tests start korlfix in. As root it runs apt-get (and locale-gen);
 # otherwise it prints what to run and fails.
-# Usage: tools/install-deps.sh GROUP...   (groups: build, window, windows, fuzz, bench, desktop, package)
+# Usage: tools/install-deps.sh GROUP...   (groups: build, window, windows, fuzz, bench, desktop, package, debian13)
 set -euo pipefail
 
 packages_of() {
@@ -18,15 +18,19 @@ packages_of() {
     # The release's own clang, whichever version that is (14 on Debian 12, 19 on 13), and its
     # libFuzzer.
     fuzz) echo "clang libclang-rt-dev" ;;
-    bench) echo "strace python3" ;;
+    bench) echo "strace python3 patchelf" ;;
     # The icon, drawn once as SVG, made into what each system shows (PNGs, a Windows .ico);
     # the X connection korlfix tries before Qt does; Qt's words for the box buttons.
     desktop) echo "librsvg2-bin icoutils libxcb1-dev qt6-translations-l10n" ;;
     # The release packages and what they carry for the desktop: the Debian build, lintian,
     # the validators of the desktop files and what they check with; diffoscope shows how two
-    # builds of a release file differ.
-    # dpkg-buildpackage checks build-essential, which dpkg-dev only recommends.
-    package) echo "build-essential debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin diffoscope-minimal" ;;
+    # builds of a release file differ; the portable korlfix's tools (its program's library
+    # path, the libraries' symbol versions, its .tar.xz). dpkg-buildpackage checks
+    # build-essential, which dpkg-dev only recommends.
+    package) echo "build-essential debhelper dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin diffoscope-minimal patchelf binutils xz-utils" ;;
+    # A fresh Debian 13 root to try the project in (tools/debian13-root.sh), checked with
+    # Debian's archive keys.
+    debian13) echo "debootstrap debian-archive-keyring" ;;
     *) echo "install-deps: unknown group $1" >&2; exit 2 ;;
   esac
 }

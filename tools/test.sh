@@ -55,6 +55,11 @@ run_preset default -LE program
 echo "== package: deb"
 tools/check-deb.sh
 
+# The portable korlfix for other Linux systems, made of the package's program, and tried in a
+# Debian 13 root without Qt where one can be made.
+echo "== package: portable"
+tools/check-bundle.sh
+
 # The source as another distribution builds it: plain CMake, without debian/ or with a Debian
 # revision in its changelog, the latter from a read-only tree into a folder elsewhere, with all
 # its tests.
