@@ -79,13 +79,13 @@ start_openbox() {
 # tests' prefix (cmake/wine-run.sh): each Win32 top-level window is then an X window of its
 # own, titled as the program titles it, which the probe watches as it watches a Qt window.
 # One Wine server and its system processes serve every run, as in a desktop session.
-export WINEPREFIX=$PWD/build/bench-wine-prefix WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
+export WINEPREFIX=$PWD/build/bench-wine-prefix
 start_wine() {
-  # The server's folder, made in TMPDIR and named in the prefix, goes with the run's folder.
+  # Wine's environment in this shell, for the probe's Wine starts too; the server's folder,
+  # named in the prefix, goes with the run's folder.
   mkdir "$work/wine-tmp"
   export TMPDIR=$work/wine-tmp
-  rm -f "$WINEPREFIX/wineserver"
+  . "$here/cmake/wine-env.sh" "$WINEPREFIX"
   if [ ! -e "$WINEPREFIX/.made" ]; then
     wineboot -i >/dev/null 2>&1
     wineserver -w

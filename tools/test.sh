@@ -17,6 +17,15 @@ rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 
 echo "== format"
 tools/source-files.sh '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+# The one form Debian 12's clang-format (14) and Debian 13's (19) are known to write apart: a
+# zeroed C struct with its braces after the name (19 drops the space). Written "= {}", both
+# leave it alone.
+zeroed=$(tools/source-files.sh '*.cpp' '*.h' | xargs -0 grep -nE 'struct [a-z_]+ [A-Za-z_]+ ?\{\};' || true)
+if [ -n "$zeroed" ]; then
+  echo "$zeroed" >&2
+  echo "format: write these as 'struct NAME Variable = {};', which clang-format 14 and 19 agree on" >&2
+  exit 1
+fi
 echo "format: every source file as .clang-format has it"
 
 # A private X server for the window tests: 1920x1080, as the tests place windows on it; one
@@ -79,7 +88,7 @@ fi
 cp build/windows/bin/korl_windows_e2e_tests.exe "$unzipped/"
 with_display cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_windows_e2e_tests.exe" \
   --gtest_filter='Repairs/RepairRunTest.*' --gtest_brief=1
-WINEPREFIX="$PWD/build/wine-prefix" wineserver -w || true
+cmake/wine-env.sh "$PWD/build/wine-prefix" wineserver -w || true
 
 # KorlFix.exe, the zip and the .deb built a second time, from a copy of the checkout in
 # build/repro, and compared byte for byte with the builds above.
