@@ -16,12 +16,9 @@ fi
 prefix=$1
 shift
 
-export WINEPREFIX=$prefix
-export WINEARCH=win64
-export WINEDEBUG=-all
-# No Mono or Gecko installers, no menu entries, and a crash ends the program instead of
-# waiting in the debugger.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
+# Each Wine command in the prefix's environment; this script's own files stay in TMPDIR.
+wine_env=$(dirname "$0")/wine-env.sh
+in_prefix() { "$wine_env" "$prefix" "$@"; }
 
 if [ ! -e "$prefix/.made" ]; then
   mkdir -p "$(dirname "$prefix")"
@@ -29,7 +26,7 @@ if [ ! -e "$prefix/.made" ]; then
   (
     flock 9
     if [ ! -e "$prefix/.made" ]; then
-      wineboot -i >/dev/null 2>&1
+      in_prefix wineboot -i >/dev/null 2>&1
       # Windows in one virtual desktop of a fixed size: placement does not depend on the X
       # screen, and no X window manager is needed (without one, Wine waits for it in vain).
       desktop=$(mktemp --suffix=.reg)
@@ -37,9 +34,9 @@ if [ ! -e "$prefix/.made" ]; then
       # The user's setting, which Wine's programs read as the screen's DPI as they start.
       [ -z "$dpi" ] ||
         printf '\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%08x\n' "$dpi" >>"$desktop"
-      wine regedit /S "$(winepath -w "$desktop")" >/dev/null 2>&1
+      in_prefix wine regedit /S "$(in_prefix winepath -w "$desktop")" >/dev/null 2>&1
       rm -f "$desktop"
-      wineserver -w  # the registry is on disk once the server is gone
+      in_prefix wineserver -w  # the registry is on disk once the server is gone
       touch "$prefix/.made"
     fi
   ) 9>"$prefix.lock"
@@ -51,13 +48,13 @@ case "$1" in
     shift
     # A session left by a run that was stopped, or a server still ending, goes first: its
     # desktop may be a window of another display.
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
+    in_prefix wineserver -k 2>/dev/null || true
+    in_prefix wineserver -w 2>/dev/null || true
     ready=$prefix.session
     rm -f "$ready"
     # In a session of its own and with none of our files open, so that whoever started this
     # script (CTest) neither waits for the keeper nor ends it with this script.
-    setsid wine "$@" >"$ready" 2>/dev/null </dev/null &
+    setsid "$wine_env" "$prefix" wine "$@" >"$ready" 2>/dev/null </dev/null &
     keeper=$!
     for _ in $(seq 600); do
       grep -qx ready "$ready" 2>/dev/null && exit 0
@@ -68,8 +65,8 @@ case "$1" in
     exit 1
     ;;
   --end-session)
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
+    in_prefix wineserver -k 2>/dev/null || true
+    in_prefix wineserver -w 2>/dev/null || true
     rm -f "$prefix.session"
     exit 0
     ;;
@@ -90,7 +87,7 @@ trap 'rm -f "$out" "$err"' EXIT
 turned_away() { [ "$status" -ne 0 ] && [ ! -s "$out" ] && ! grep -qv '^wine client error:' "$err"; }
 for try in 1 2 3; do
   status=0
-  wine "$@" >"$out" 2>"$err" || status=$?
+  in_prefix wine "$@" >"$out" 2>"$err" || status=$?
   turned_away || break
   echo "wine-run: Wine turned $1 away before it ran (status $status$(sed 's/^/; /' "$err" | tr -d '\n')), try $try of 3" >&2
   [ "$try" -eq 3 ] || sleep 1

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark: start-up of korlfix beside its floors (a bare Qt window with the same
-# widgets, an empty Qt window, a raw Xlib window), with no window manager and under openbox;
+# widgets, an empty Qt window, a raw Xlib window), with no window manager and under openbox,
+# and against the portable korlfix made of it (its own copy of Qt);
 # the same for KorlFix.exe under Wine beside a minimal Win32 window with and without the
 # program's manifest, with the instructions each Windows program and Wine's server run to its
 # first frame; the time from a click to the answer for each repair; and the calls
@@ -78,13 +79,13 @@ start_openbox() {
 # tests' prefix (cmake/wine-run.sh): each Win32 top-level window is then an X window of its
 # own, titled as the program titles it, which the probe watches as it watches a Qt window.
 # One Wine server and its system processes serve every run, as in a desktop session.
-export WINEPREFIX=$PWD/build/bench-wine-prefix WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
+export WINEPREFIX=$PWD/build/bench-wine-prefix
 start_wine() {
-  # The server's folder, made in TMPDIR and named in the prefix, goes with the run's folder.
+  # Wine's environment in this shell, for the probe's Wine starts too; the server's folder,
+  # named in the prefix, goes with the run's folder.
   mkdir "$work/wine-tmp"
   export TMPDIR=$work/wine-tmp
-  rm -f "$WINEPREFIX/wineserver"
+  . "$here/cmake/wine-env.sh" "$WINEPREFIX"
   if [ ! -e "$WINEPREFIX/.made" ]; then
     wineboot -i >/dev/null 2>&1
     wineserver -w
@@ -121,6 +122,7 @@ launch() {
   [ -z "$counting" ] || [ -z "$wine_server" ] || counts=(--count-with "$wine_server")
   case $1 in
     korlfix) "$probe" "${own[@]}" "$bin/window/korlfix" ;;
+    portable) "$probe" "$work/portable/korlfix" ;;
     bare-qt) "$probe" "${own[@]}" "$bin/bench/korl-baseline-window" "${slots[@]}" ;;
     empty-qt) "$probe" --no-text "$bin/bench/korl-empty-window" ;;
     raw-x) "$probe" "$bin/bench/korl-raw-window" "${slots[@]}" ;;
@@ -161,6 +163,16 @@ linux=(korlfix bare-qt empty-qt raw-x)
 windows=(KorlFix.exe win32-manifest win32-plain)
 measures=$work/startup
 rounds none "${linux[@]}"
+# The portable korlfix made of this very build (tools/linux_bundle.py) against it: the same
+# program with its own copy of Qt, found through its DT_RPATH and qt.conf. A system newer
+# than the portable's floor makes none and says so.
+portable='' status=0
+python3 "$here/tools/linux_bundle.py" stage "$bin/window/korlfix" "$work/portable" || status=$?
+case $status in
+  0) portable=1 && rounds none-portable korlfix portable ;;
+  77) ;;
+  *) exit "$status" ;;
+esac
 start_wine
 rounds none-wine "${windows[@]}"
 start_openbox
@@ -243,5 +255,6 @@ if [ ${#footprint[@]} -gt 0 ]; then
   report calls "${footprint[@]}"
 fi
 echo
+[ -z "$portable" ] || report ratio "$work/startup" portable korlfix "ratio portable/korlfix"
 report ratio "$work/startup" korlfix raw-x "ratio korlfix/raw-X"
 report ratio "$work/startup" korlfix bare-qt "ratio korlfix/bare"

@@ -4,10 +4,11 @@
 # builds) in another folder (build/repro), in another time zone and with umask 0077, after a
 # Debian maintainer's build of the package in that very tree (dpkg-buildpackage -b). There
 # tools/release.sh must not find the tree changed, must build from its source tarball and
-# write every release file 0644, and fails unless KorlFix.exe, the zip and the .deb are
-# byte-identical to the first builds' (build/windows, build/deb), as is the maintainer's .deb;
-# for each that differs it shows the start of diffoscope's report.
-# Needs build/windows built and tools/check-deb.sh run.
+# write every release file 0644, and fails unless KorlFix.exe, the zip, the .deb and the
+# portable korlfix are byte-identical to the first builds' (build/windows, build/deb,
+# build/bundle), as is the maintainer's .deb; for each that differs it shows the start of
+# diffoscope's report.
+# Needs build/windows built and tools/check-deb.sh and tools/check-bundle.sh run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -63,4 +64,12 @@ same KorlFix.exe build/windows/bin/KorlFix.exe "$released/KorlFix.exe"
 same "$zip" "build/windows/$zip" "$released/$zip"
 same "$deb" "build/deb/$deb" "$released/$deb"
 same "in-tree-$deb" "build/deb/$deb" "$again/$deb"
+# The portable korlfix, where this system made one (tools/check-bundle.sh).
+for first in build/bundle/korlfix-*-linux-x86_64.tar.xz; do
+  if [ -f "$first" ]; then
+    same "$(basename "$first")" "$first" "$released/$(basename "$first")"
+  else
+    echo "reproducible: no portable korlfix made here (tools/check-bundle.sh says why)"
+  fi
+done
 exit "$differ"

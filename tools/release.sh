@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release files of the last commit into build/release: the source tarball
-# (git archive), the Windows zip and the KorlFix.exe it holds, the Debian package, all built
-# from that tarball, and SHA256SUMS over them, each readable by anyone (0644) whatever the
+# (git archive), the Windows zip and the KorlFix.exe it holds, the Debian package and the
+# portable korlfix for other Linux systems, all built from that tarball, and SHA256SUMS over them, each readable by anyone (0644) whatever the
 # umask. Builds of the same commit give the same bytes (the test command checks it), so anyone
 # can rebuild a release and compare its SHA256SUMS.
 set -euo pipefail
@@ -29,10 +29,12 @@ tar -xzf "$release/$tarball" -C "$work"
 tools/build-release.sh "$work/korlfix-$version"
 
 windows=$work/korlfix-$version/build/windows
+portable=korlfix-$version-linux-x86_64.tar.xz
+[ -f "$work/$portable" ] || portable=''  # not made on a system newer than its floor
 cp "$windows/KorlFix-$version-windows.zip" "$windows/bin/KorlFix.exe" \
-  "$work/korlfix_${package_version}_amd64.deb" "$release/"
+  "$work/korlfix_${package_version}_amd64.deb" ${portable:+"$work/$portable"} "$release/"
 (cd "$release" && sha256sum "$tarball" "KorlFix-$version-windows.zip" KorlFix.exe \
-  "korlfix_${package_version}_amd64.deb" >SHA256SUMS)
+  "korlfix_${package_version}_amd64.deb" $portable >SHA256SUMS)
 # For download as they are: a umask of 0077 would leave them to their owner alone.
 chmod 0644 "$release"/*
 rm -rf "$work"

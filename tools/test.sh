@@ -4,14 +4,14 @@
 # files built a second time to the same bytes, the repair fuzzer for a bounded time, and the
 # Linux and Windows builds' tests and the package again on a fresh Debian 13.
 # Usage: tools/test.sh [STEP...]   (every step, or only those given, in this order:
-#        format windows default deb source asan zip reproducible bench fuzz debian13)
+#        format windows default deb portable source asan zip reproducible bench fuzz debian13)
 # A step takes what the steps before it build: default and asan the windows build's
-# KorlFix.exe (their tests under Wine are left out without one); deb default; zip windows;
-# reproducible windows and deb; debian13 deb.
+# KorlFix.exe (their tests under Wine are left out without one); deb default; portable deb
+# and default; zip windows; reproducible windows and deb; debian13 deb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_steps="format windows default deb source asan zip reproducible bench fuzz debian13"
+all_steps="format windows default deb portable source asan zip reproducible bench fuzz debian13"
 steps=" ${*:-$all_steps} "
 for step in $steps; do
   [[ " $all_steps " == *" $step "* ]] || { echo "test: no step $step (steps: $all_steps)" >&2; exit 2; }
@@ -31,6 +31,15 @@ rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 if chosen format; then
   echo "== format"
   tools/source-files.sh '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+  # The one form Debian 12's clang-format (14) and Debian 13's (19) are known to write apart: a
+  # zeroed C struct with its braces after the name (19 drops the space). Written "= {}", both
+  # leave it alone.
+  zeroed=$(tools/source-files.sh '*.cpp' '*.h' | xargs -0 grep -nE 'struct [a-z_]+ [A-Za-z_]+ ?\{\};' || true)
+  if [ -n "$zeroed" ]; then
+    echo "$zeroed" >&2
+    echo "format: write these as 'struct NAME Variable = {};', which clang-format 14 and 19 agree on" >&2
+    exit 1
+  fi
   echo "format: every source file as .clang-format has it"
 fi
 
@@ -66,6 +75,13 @@ if chosen deb; then
   tools/check-deb.sh ${KORLFIX_INSTALLED_DEB:+--installed "$KORLFIX_INSTALLED_DEB"}
 fi
 
+# The portable korlfix for other Linux systems, made of the package's program, and tried in a
+# Debian 13 root without Qt where one can be made.
+if chosen portable; then
+  echo "== package: portable"
+  tools/check-bundle.sh
+fi
+
 # The source as another distribution builds it: plain CMake, without debian/ or with a Debian
 # revision in its changelog, the latter from a read-only tree into a folder elsewhere, with all
 # its tests.
@@ -97,7 +113,7 @@ if chosen zip; then
   cp build/windows/bin/korl_windows_e2e_tests.exe "$unzipped/"
   with_display cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_windows_e2e_tests.exe" \
     --gtest_filter='Repairs/RepairRunTest.*' --gtest_brief=1
-  WINEPREFIX="$PWD/build/wine-prefix" wineserver -w || true
+  cmake/wine-env.sh "$PWD/build/wine-prefix" wineserver -w || true
 fi
 
 # KorlFix.exe, the zip and the .deb built a second time, from a copy of the checkout in

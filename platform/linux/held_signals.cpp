@@ -36,7 +36,7 @@ void OnEndingSignal(int Signal) { HeldEndingSignals.fetch_or(1u << Signal); }
 
 void AnswerLeaseBreaks() {
   static const bool Installed = [] {
-    struct sigaction Action {};
+    struct sigaction Action = {};
     Action.sa_sigaction = OnLeaseBreak;
     Action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&Action.sa_mask);
@@ -55,7 +55,7 @@ void ReceiveHeldSignals() noexcept {
 
 THeldSignals::THeldSignals() {
   EditsInProgress.fetch_add(1);
-  struct sigaction Holding {};
+  struct sigaction Holding = {};
   Holding.sa_handler = OnEndingSignal;
   Holding.sa_flags = SA_RESTART;
   sigemptyset(&Holding.sa_mask);

@@ -87,7 +87,7 @@ bool SameTime(const struct timespec& A, const struct timespec& B) {
 class TFileSizeLimitAsError {
  public:
   TFileSizeLimitAsError() {
-    struct sigaction Ignore {};
+    struct sigaction Ignore = {};
     Ignore.sa_handler = SIG_IGN;
     sigemptyset(&Ignore.sa_mask);
     ::sigaction(SIGXFSZ, &Ignore, &Previous);
@@ -97,7 +97,7 @@ class TFileSizeLimitAsError {
   TFileSizeLimitAsError& operator=(const TFileSizeLimitAsError&) = delete;
 
  private:
-  struct sigaction Previous {};
+  struct sigaction Previous = {};
 };
 
 // What an edit holds while it lives.
@@ -115,8 +115,8 @@ struct TFileStream::TOpenFile {
   TOpenFile& operator=(const TOpenFile&) = delete;
 
   const int Fd;
-  const std::string Name;  // as opened, relative to the working folder
-  struct stat AtOpen {};   // what the file was when opened: identity, length, times
+  const std::string Name;   // as opened, relative to the working folder
+  struct stat AtOpen = {};  // what the file was when opened: identity, length, times
   std::int64_t Size = 0;
   TFileWatch Watch;
   bool Written = false;  // an edit was made: the times are ours now, not the opener's

@@ -19,7 +19,7 @@ bool SessionBusNamed() {
   if (Address && *Address) return true;
   const char* RuntimeDir = ::getenv("XDG_RUNTIME_DIR");
   if (!RuntimeDir || !*RuntimeDir) return false;
-  struct stat Bus {};
+  struct stat Bus = {};
   return ::stat((std::string(RuntimeDir) + "/bus").c_str(), &Bus) == 0 && S_ISSOCK(Bus.st_mode) &&
          Bus.st_uid == ::getuid();
 }

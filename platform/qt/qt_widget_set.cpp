@@ -95,6 +95,21 @@ void EndWhereQtEnds(int Status, void*) {
   ::_exit(Status);
 }
 
+// Qt's Wayland plugin ends the process itself when the compositor goes away under the window
+// (a logout): it warns that "The Wayland connection broke" (or "experienced a fatal error") and
+// calls _exit, with status 1 in Qt 6.4 and 255 in Qt 6.8. That warning is the one moment the
+// program gets: it ends there with status 1, as when the X connection breaks, whatever Qt's
+// version; as Qt would, with nothing of its own run on the way out.
+QtMessageHandler QtsHandler = nullptr;
+void EndWithStatusOneWhereWaylandEnds(QtMsgType Type, const QMessageLogContext& Context,
+                                      const QString& Message) {
+  QtsHandler(Type, Context, Message);
+  if (Type == QtWarningMsg && Message.startsWith(u"The Wayland connection ")) {
+    std::fflush(nullptr);
+    ::_exit(1);
+  }
+}
+
 }  // namespace
 
 TQtWidgetSet::TQtWidgetSet() : ProgramFile(ProgramFilePath()), Argv{ProgramFile.data(), nullptr} {
@@ -107,6 +122,7 @@ TQtWidgetSet::TQtWidgetSet() : ProgramFile(ProgramFilePath()), Argv{ProgramFile.
   // Registered once, after the application object was made: it runs before that object's
   // destructor would.
   [[maybe_unused]] static const int Registered = ::on_exit(EndWhereQtEnds, nullptr);
+  if (!QtsHandler) QtsHandler = qInstallMessageHandler(EndWithStatusOneWhereWaylandEnds);
   UseQtsTranslations(*App);
   new TIconAfterFirstFrame(*App);  // owned by the application
 }

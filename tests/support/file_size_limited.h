@@ -16,5 +16,5 @@ class TFileSizeLimited {
   TFileSizeLimited& operator=(const TFileSizeLimited&) = delete;
 
  private:
-  struct rlimit Previous {};
+  struct rlimit Previous = {};
 };

@@ -71,7 +71,7 @@ TEST_P(FileSizeLimitTest, AWriteThatMeetsItFailsIsUndoneAndIsTold) {
     for (const auto& Box : Boxes->Boxes) {
       if (Box.Kind == TRecordedBox::Message) Told += " (and then \"" + Box.Text + "\")";
     }
-    struct sigaction After {};
+    struct sigaction After = {};
     ::sigaction(SIGXFSZ, nullptr, &After);
     if (After.sa_handler != SIG_DFL) Told += " (SIGXFSZ left ignored)";
     return Told;

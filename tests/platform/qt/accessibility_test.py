@@ -21,7 +21,9 @@ import pyatspi
 
 PROGRAM, DEMO_SAVES, FORM1_CONTROLS = sys.argv[1:4]
 
-ROLES = {"button": "push button", "list": "list"}
+# The roles themselves, not their names: at-spi 2.46 names a button "push button", 2.56
+# "button".
+ROLES = {"button": pyatspi.ROLE_PUSH_BUTTON, "list": pyatspi.ROLE_LIST}
 # (role, name) of each control in tab order, as the window's description has them.
 DESIGNED = [(ROLES[kind], name) for kind, name in
             (line.split("\t") for line in subprocess.run(
@@ -107,13 +109,13 @@ class ScreenReaderTest(unittest.TestCase):
 
     def test_the_window_is_a_dialog_named_by_its_caption(self):
         window = self.window()
-        self.assertEqual((window.getRoleName(), window.name), ("dialog", "KORL Fix"))
+        self.assertEqual((window.getRole(), window.name), (pyatspi.ROLE_DIALOG, "KORL Fix"))
 
     def test_the_controls_in_tab_order_with_their_roles_and_names(self):
-        controls = [(control.getRoleName(), control.name) for control in self.window()]
+        controls = [(control.getRole(), control.name) for control in self.window()]
         self.assertEqual(controls, DESIGNED)
-        slots = [(item.getRoleName(), item.name) for item in self.window()[1]]
-        self.assertEqual(slots, [("list item", name) for name in
+        slots = [(item.getRole(), item.name) for item in self.window()[1]]
+        self.assertEqual(slots, [(pyatspi.ROLE_LIST_ITEM, name) for name in
                                  ("slot0.sav", "slot2.sav", "slot3.sav", "slot4.sav")])
         self.assertEqual(self.window()[1].description, "", "a full list says nothing of itself")
 
@@ -145,10 +147,10 @@ class EmptyFolderTest(ScreenReaderTest):
     with_saves = False
 
     def test_the_controls_in_tab_order_with_their_roles_and_names(self):
-        controls = [(control.getRoleName(), control.name) for control in self.window()]
-        self.assertEqual([name for _, name in controls], [name for _, name in DESIGNED])
+        controls = [control.name for control in self.window()]
+        self.assertEqual(controls, [name for _, name in DESIGNED])
         empty = self.window()[1]
-        self.assertEqual((empty.getRoleName(), empty.childCount), ("list", 0))
+        self.assertEqual((empty.getRole(), empty.childCount), (pyatspi.ROLE_LIST, 0))
         self.assertEqual(empty.description, EMPTY_LIST)
 
     # Runs last, as in the full folder: with no slot, the keys select nothing, and the list

@@ -43,6 +43,20 @@ const TPoint CentralHallFixButton = Middle(ButtonOf("CentralHallFix"));
 const TPoint CentralHallSwapButton = Middle(ButtonOf("CentralHallSwap"));
 const TPoint DoubleHFixButton = Middle(ButtonOf("DoubleHFix"));
 
+// What the program itself wrote on its error output: without the notice of Qt 6.8 that the
+// desktop's locale is not UTF-8 (where this machine has not generated it), which tells of the
+// machine, not of the program. The test command generates the locales the tests use.
+std::string ItsOwnWords(std::string Errors) {
+  const std::string Notice = "Detected locale \"", NoticeEnd = "for more information.\n";
+  const auto From = Errors.find(Notice);
+  const auto To = Errors.find(NoticeEnd, From);
+  if (From != std::string::npos && To != std::string::npos &&
+      (From == 0 || Errors[From - 1] == '\n')) {
+    Errors.erase(From, To + NoticeEnd.size() - From);
+  }
+  return Errors;
+}
+
 class EndToEndTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -144,7 +158,7 @@ class EndToEndTest : public testing::Test {
                                                     : "the window has gone, the program runs on");
     EXPECT_EQ(ReadWholeFile(Logs / "stdout"), std::vector<unsigned char>{});
     const auto Errors = ReadWholeFile(Logs / "stderr");
-    EXPECT_EQ(std::string(Errors.begin(), Errors.end()), "");
+    EXPECT_EQ(ItsOwnWords(std::string(Errors.begin(), Errors.end())), "");
     std::map<std::string, std::vector<unsigned char>> Found;
     for (const auto& Entry : std::filesystem::directory_iterator(Folder.Path())) {
       Found[Entry.path().filename().string()] = ReadWholeFile(Entry.path());

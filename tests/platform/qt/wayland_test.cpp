@@ -358,8 +358,9 @@ TEST_F(WaylandTest, WithItsOwnPluginsButNoneForWaylandSaysWhereItLooked) {
 }
 
 // The compositor ending under the window (a logout): Qt's Wayland plugin ends the program at
-// once with status 1 (with _exit, unlike Qt's X platform, whose exit is what the X server's
-// end tests), and nothing of the program's own runs on the way out.
+// once (with _exit, unlike Qt's X platform, whose exit is what the X server's end tests), with
+// status 1 as on X, whatever the status Qt's version ends with (1 in Qt 6.4, 255 in 6.8), and
+// nothing of the program's own runs on the way out.
 TEST_F(WaylandTest, WhenTheCompositorEndsItEndsWithStatusOne) {
   if (!std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so")) {
     GTEST_SKIP() << "qt6-wayland is not installed";
@@ -379,7 +380,8 @@ TEST_F(WaylandTest, WhenTheCompositorEndsItEndsWithStatusOne) {
   Own.End();
   const auto Status = Program->WaitForExit(20s);
   ASSERT_TRUE(Status) << "it runs on without its desktop";
-  EXPECT_EQ(*Status, 1) << "-1: ended by a signal";
+  EXPECT_EQ(*Status, 1) << "-1: ended by a signal; its last words: "
+                        << Errors().substr(std::max<std::size_t>(Errors().size(), 1500) - 1500);
   EXPECT_NE(Errors().find("The Wayland connection broke"), std::string::npos);
 }
 

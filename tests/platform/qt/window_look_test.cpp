@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTest>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "platform/form_layout.h"
@@ -207,6 +208,18 @@ TEST_F(WindowTest, FirstFocusIsCentralHallFixAndTabFollowsTheDesignedOrder) {
   });
 }
 
+// No caption or row of the window is cut: each button has room for its caption with the
+// margins a button draws, the list's row for a line of its font, the window for its controls.
+void ExpectRoomForEveryText(QWidget& Window, QListWidget& List) {
+  for (const QPushButton* Pressable : Window.findChildren<QPushButton*>()) {
+    const QSize Text = Pressable->fontMetrics().size(Qt::TextSingleLine, Pressable->text());
+    EXPECT_LE(Text.height() + 4, Pressable->height()) << Pressable->text().toStdString();
+    EXPECT_LE(Text.width() + 8, Pressable->width()) << Pressable->text().toStdString();
+  }
+  EXPECT_GE(List.visualItemRect(List.item(0)).height(), List.fontMetrics().height());
+  EXPECT_LE(Window.childrenRect().bottom(), Window.height());
+}
+
 // Text set larger than the design expected (a desktop at 144 dots per inch for fonts only):
 // the whole layout grows with it, so no caption or row is cut.
 TEST_F(WindowTest, GrowsWithTheTextRatherThanClipIt) {
@@ -215,15 +228,20 @@ TEST_F(WindowTest, GrowsWithTheTextRatherThanClipIt) {
   CreateWindow();
   WhileRunning([&] {
     EXPECT_GT(Window().width(), Form1Description.ClientWidth);
-    for (const TControlDescription* Described : ButtonsFromTheTop()) {
-      const std::string Name(Described->Name);
-      QPushButton& Pressable = Button(Name);
-      const QSize Text = Pressable.fontMetrics().size(Qt::TextSingleLine, Pressable.text());
-      EXPECT_LE(Text.height() + 4, Pressable.height()) << Name;
-      EXPECT_LE(Text.width() + 8, Pressable.width()) << Name;
-    }
-    EXPECT_GE(List().visualItemRect(List().item(0)).height(), List().fontMetrics().height());
-    EXPECT_LE(Window().childrenRect().bottom(), Window().height());
+    ExpectRoomForEveryText(Window(), List());
+  });
+}
+
+// The desktop's own sans-serif, whichever the system has (the test command also runs this with
+// another distribution's fonts alone: DejaVu, Noto): every text has its room.
+TEST_F(WindowTest, HasRoomForEveryTextInTheDesktopsFont) {
+  TSaveImage().WriteTo(Folder.Path() / "slot0.sav");
+  CreateWindow();
+  WhileRunning([&] {
+    std::cout << "[ font     ] " << QFontInfo(Window().font()).family().toStdString() << ", "
+              << QFontMetricsF(Window().font()).height() << " px a line, the window "
+              << Window().width() << "x" << Window().height() << "\n";
+    ExpectRoomForEveryText(Window(), List());
   });
 }
 

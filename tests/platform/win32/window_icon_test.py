@@ -4,8 +4,9 @@ made of, not Wine's generic program icon.
 
 Wine's windows are X windows of their own only without the virtual desktop of the tests'
 prefix, so this runs the program in a prefix of its own, with a server of its own that it
-ends at the end.
-Usage: window_icon_test.py PROGRAM PREFIX PNG...   (the PNGs named .../<N>x<N>/apps/...)
+ends at the end. Every Wine command runs through WINE_ENV (cmake/wine-env.sh), as the project's
+other Wine starts do.
+Usage: window_icon_test.py WINE_ENV PROGRAM PREFIX PNG...   (the PNGs named .../<N>x<N>/apps/...)
 """
 
 import os
@@ -90,20 +91,22 @@ def window_titled(title):
     return found.group(1) if found else None
 
 
-def main(program, prefix, pngs):
+def main(wine_env, program, prefix, pngs):
     expected = {}
     for path in pngs:
         width, height, pixels = png_argb(path)
         expected[width] = pixels
-    env = dict(os.environ, WINEPREFIX=prefix, WINEARCH="win64", WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d")
+
+    def in_prefix(*command):
+        return [wine_env, prefix, *command]
+
     if not os.path.exists(os.path.join(prefix, ".made")):
         # No virtual desktop: Wine's default.
-        subprocess.run(["wineboot", "-i"], env=env, capture_output=True, check=True)
-        subprocess.run(["wineserver", "-w"], env=env, check=True)
+        subprocess.run(in_prefix("wineboot", "-i"), capture_output=True, check=True)
+        subprocess.run(in_prefix("wineserver", "-w"), check=True)
         open(os.path.join(prefix, ".made"), "w").close()
     with tempfile.TemporaryDirectory() as folder:
-        started = subprocess.Popen(["wine", program], cwd=folder, env=env,
+        started = subprocess.Popen(in_prefix("wine", program), cwd=folder,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             deadline, window, icons = time.monotonic() + GIVE_UP, None, {}
@@ -116,9 +119,9 @@ def main(program, prefix, pngs):
                     break
                 time.sleep(0.2)
         finally:
-            subprocess.run(["wineserver", "-k"], env=env)
+            subprocess.run(in_prefix("wineserver", "-k"))
             started.wait()
-            subprocess.run(["wineserver", "-w"], env=env)
+            subprocess.run(in_prefix("wineserver", "-w"))
     if not window:
         sys.exit("KorlFix.exe showed no window titled KORL Fix")
     if not icons:
@@ -134,4 +137,4 @@ def main(program, prefix, pngs):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2], sys.argv[3:])
+    main(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:])

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(ByALinuxProgram, LeftAsReadWhileAskingTest, testing::Va
 class TFileSizeSignalIgnored {
  public:
   TFileSizeSignalIgnored() {
-    struct sigaction Ignore {};
+    struct sigaction Ignore = {};
     Ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &Ignore, &Previous);
   }
@@ -158,7 +158,7 @@ class TFileSizeSignalIgnored {
   TFileSizeSignalIgnored& operator=(const TFileSizeSignalIgnored&) = delete;
 
  private:
-  struct sigaction Previous {};
+  struct sigaction Previous = {};
 };
 
 // Under ulimit -f 8 the swap's second write, at 11084, meets the limit. Nothing in Win32 can keep

@@ -10,12 +10,10 @@
 #include "tests/support/start_program_posix.h"
 
 pid_t StartUnderWine(const std::vector<std::string>& Line, int StdIn, int StdOut) {
-  std::vector<std::string> Words = {"wine"};
+  // In the prefix's Wine environment, as every Wine start of the project.
+  std::vector<std::string> Words = {KORLFIX_WINE_ENV, KORLFIX_WINE_PREFIX, "wine"};
   Words.insert(Words.end(), Line.begin(), Line.end());
   return StartProgram({.Arguments = Words,
-                       .Environment = EnvironmentWith(
-                           {std::string("WINEPREFIX=") + KORLFIX_WINE_PREFIX, "WINEDEBUG=-all",
-                            "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"}),
                        .Input = StdIn,
                        .Output = StdOut,
                        // Wine's own background processes must not keep ours.
