@@ -4,19 +4,37 @@
 # once installed, the desktop knows a slot file by its type and opens it with KORL Fix; the
 # wrapper starts korlfix in the file's folder; and the end-to-end tests pass on the korlfix
 # the package installs. Everything stays in build/deb.
+# With --installed, checks PACKAGE, a package built elsewhere (on another Debian release) and
+# installed on this system, instead: the same checks, in build/deb-installed, the end-to-end
+# tests on the korlfix it installed.
 # Needs build/default built: its test programs drive the packaged korlfix.
+# Usage: tools/check-deb.sh [--installed PACKAGE]
 set -euo pipefail
+package=
+program=
+if [ "${1:-}" = --installed ]; then
+  package=$(realpath "${2:?the package}")
+  program=/usr/bin/korlfix
+fi
 cd "$(dirname "$0")/.."
 
-deb=$PWD/build/deb
-rm -rf "$deb" && mkdir -p "$deb/src"
+if [ -z "$package" ]; then
+  deb=$PWD/build/deb
+  rm -rf "$deb" && mkdir -p "$deb/src"
 
-# dpkg-buildpackage writes the package beside the source tree: build a copy of the checkout's
-# files (as they are, committed or not) so that everything lands in build/deb.
-tools/copy-checkout.sh "$deb/src"
-(cd "$deb/src" && dpkg-buildpackage -b -us -uc -j"$(nproc)" >"$deb/build.log" 2>&1) ||
-  { tail -40 "$deb/build.log" >&2; echo "package: dpkg-buildpackage failed ($deb/build.log)" >&2; exit 1; }
-package=$(echo "$deb"/korlfix_*_amd64.deb)
+  # dpkg-buildpackage writes the package beside the source tree: build a copy of the checkout's
+  # files (as they are, committed or not) so that everything lands in build/deb.
+  tools/copy-checkout.sh "$deb/src"
+  (cd "$deb/src" && dpkg-buildpackage -b -us -uc -j"$(nproc)" >"$deb/build.log" 2>&1) ||
+    { tail -40 "$deb/build.log" >&2; echo "package: dpkg-buildpackage failed ($deb/build.log)" >&2; exit 1; }
+  package=$(echo "$deb"/korlfix_*_amd64.deb)
+else
+  deb=$PWD/build/deb-installed
+  rm -rf "$deb" && mkdir -p "$deb"
+  installed=$(dpkg-query -W -f='${db:Status-Status} ${Version}' korlfix 2>/dev/null || true)
+  [ "$installed" = "installed $(dpkg-deb -f "$package" Version)" ] ||
+    { echo "package: $package is not the korlfix installed here (${installed:-none})" >&2; exit 1; }
+fi
 
 # Lintian as root says so on standard error; the tags go to standard output. Its scratch files
 # stay in build/deb.
@@ -89,9 +107,9 @@ sed "s|^exec /usr/bin/korlfix\$|exec '$desktop/korlfix'|" "$root/usr/libexec/kor
   { echo "package: korlfix-open does not start korlfix in the slot file's folder" >&2; exit 1; }
 echo "package: the desktop entry starts korlfix in the slot file's folder"
 
-# The packaged program, end to end, where no desktop can be reached, on Wayland with Qt's
-# plugin and without it, and when its X server ends under it.
-export KORLFIX_PROGRAM="$root/usr/bin/korlfix"
+# The packaged program (as installed, with --installed), end to end, where no desktop can be
+# reached, on Wayland with Qt's plugin and without it, and when its X server ends under it.
+export KORLFIX_PROGRAM=${program:-$root/usr/bin/korlfix}
 build/default/tests/platform/qt/korl_qt_display_tests --gtest_brief=1
 build/default/tests/platform/qt/korl_qt_wayland_tests --gtest_brief=1
 build/default/tests/platform/qt/korl_qt_desktop_end_tests --gtest_brief=1

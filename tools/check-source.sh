@@ -18,11 +18,7 @@ version=$(cmake -P cmake/version.cmake)
 rm -rf "$source" && mkdir -p "$source/repository" "$source/no-debian" "$source/revision"
 
 # The tarball as tools/release.sh makes one, of a scratch repository's commit of the tree.
-tools/copy-checkout.sh "$source/repository"
-git -C "$source/repository" init -q
-git -C "$source/repository" add -A
-git -C "$source/repository" -c user.name=Packager -c user.email=packager@example.org \
-  commit -q -m source
+tools/copy-checkout.sh --repository "$source/repository"
 tarball=$source/korlfix-$version.tar.gz
 git -C "$source/repository" archive --format=tar.gz --prefix="korlfix-$version/" -o "$tarball" HEAD
 for tree in no-debian revision; do tar -xzf "$tarball" -C "$source/$tree" --strip-components=1; done

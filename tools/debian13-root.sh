@@ -3,12 +3,13 @@
 # stable release would. The base is debootstrapped once (minbase, from the archive this
 # machine's apt uses) into build/debian13/base and remade when that archive changes or after a
 # week; each root is a clean copy of it. Commands run in a root as its root user, in a mount
-# and PID namespace of their own: /proc, /sys, /dev (its own pts and shm), a tmpfs /tmp and
-# apt's package cache (kept in build/debian13/archives) are mounted there only, so the kernel
-# undoes every mount and ends every process left behind when the command ends, fails or is
-# interrupted.
+# and PID namespace of their own whose root it is: /proc, /sys, /dev (its own pts and shm), a
+# tmpfs /tmp and apt's package cache (kept in build/debian13/archives) are mounted there only,
+# so the kernel undoes every mount and ends every process left behind when the command ends,
+# fails or is interrupted.
 # Usage: tools/debian13-root.sh new ROOT            (ROOT emptied first)
 #        tools/debian13-root.sh run ROOT COMMAND...
+#        tools/debian13-root.sh archives APT_DIR CODENAME   (the archives a root would read)
 # Where no root can be made here (not root, no debootstrap, no namespaces, the archive out of
 # reach) it says so in one line and exits with 77.
 set -euo pipefail
@@ -19,40 +20,42 @@ cannot=77
 
 cannot() { echo "debian13: no Debian 13 root here: $*" >&2; exit "$cannot"; }
 
-# The Debian archives this machine's apt reads, one "URI SUITE COMPONENTS..." line each, for
-# the suites of its own release (bookworm, bookworm-updates, bookworm-security), from both
-# the one-line and the deb822 forms of apt's sources.
-host_sources() {
-  local codename
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+# The Debian archives apt reads in APT_DIR (/etc/apt), one "URI SUITE COMPONENTS..." line
+# each, for the suites of the release CODENAME (bookworm, bookworm-updates, bookworm-security),
+# made the same suites of Debian 13; from both the one-line and the deb822 forms of sources.
+archives() {  # APT_DIR CODENAME
+  local dir=$1 codename=$2 file
   [ -n "$codename" ] || return 0
   {
-    [ ! -f /etc/apt/sources.list ] ||
-      sed -E 's/#.*//; s/\[[^]]*\]//' /etc/apt/sources.list | awk '$1 == "deb" { $1 = ""; print }'
-    for file in /etc/apt/sources.list.d/*.sources; do
-      [ -e "$file" ] || continue
-      awk 'function flush() {
-             if (types ~ /(^| )deb( |$)/ && enabled != "no")
-               for (u = 1; u <= nu; u++) for (s = 1; s <= ns; s++) print uris[u], suites[s], components
-             types = ""; enabled = ""; components = ""; nu = ns = 0
-           }
-           /^[ \t]*#/ { next }
-           /^[ \t]*$/ { flush(); next }
-           { key = tolower($1); sub(/:$/, "", key); $1 = "" ; sub(/^ /, "") }
-           key == "types" { types = $0 }
-           key == "enabled" { enabled = tolower($0) }
-           key == "uris" { nu = split($0, uris, " ") }
-           key == "suites" { ns = split($0, suites, " ") }
-           key == "components" { components = $0 }
-           END { flush() }' "$file"
+    for file in "$dir/sources.list" "$dir"/sources.list.d/*.list; do
+      [ ! -f "$file" ] ||
+        sed -E 's/#.*//; s/\[[^]]*\]//' "$file" | awk '$1 == "deb" { $1 = ""; print }'
+    done
+    for file in "$dir"/sources.list.d/*.sources; do
+      [ ! -f "$file" ] ||
+        awk 'function flush() {
+               if (types ~ /(^| )deb( |$)/ && enabled != "no")
+                 for (u = 1; u <= nu; u++) for (s = 1; s <= ns; s++) print uris[u], suites[s], components
+               types = enabled = components = ""; nu = ns = 0
+             }
+             /^#/ { next }
+             /^[ \t]*$/ { flush(); next }
+             /^[ \t]/ { next }  # a field continued (an inline key): none of ours
+             { i = index($0, ":"); key = tolower(substr($0, 1, i - 1)); value = substr($0, i + 1) }
+             key == "types" { types = value }
+             key == "enabled" { enabled = tolower(value); gsub(/[ \t]/, "", enabled) }
+             key == "uris" { nu = split(value, uris) }
+             key == "suites" { ns = split(value, suites) }
+             key == "components" { components = value }
+             END { flush() }' "$file"
     done
   } | awk -v codename="$codename" -v suite="$suite" \
-    '{ $1 = $1 } $2 == codename || index($2, codename "-") == 1 { sub(codename, suite, $2); print }'
+    '{ $1 = $1 } $2 == codename || index($2, codename "-") == 1 { $2 = suite substr($2, length(codename) + 1); print }'
 }
 
 make_base() {
   local base=$cache/base sources mirror
-  sources=$(host_sources)
+  sources=$(archives /etc/apt "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")")
   mirror=$(echo "$sources" | awk -v suite="$suite" '$2 == suite { print $1; exit }')
   [ -n "$mirror" ] || cannot "this machine's apt reads no Debian archive"
   wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/$suite/InRelease" ||
@@ -85,9 +88,13 @@ check_can() {
 
 [ $# -ge 2 ] || { sed -n 's/^# Usage: /Usage: /p; s/^#        /       /p' "$0" >&2; exit 2; }
 command=$1
-root=$2
+root=$2  # or, for archives, APT_DIR
 shift 2
 case "$command" in
+  archives)
+    [ $# -eq 1 ] || { echo "debian13: archives needs APT_DIR and CODENAME" >&2; exit 2; }
+    archives "$root" "$1"
+    ;;
   new)
     check_can
     make_base
@@ -113,6 +120,9 @@ case "$command" in
     exit "$status"
     ;;
   inside)  # in the namespaces run makes
+    # The root becomes the namespace's own root (pivot_root, not chroot), where the tests may
+    # make namespaces of their own, which the kernel refuses to a chrooted process.
+    mount --bind "$root" "$root"
     mount -t proc -o nosuid,nodev,noexec proc "$root/proc"
     mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$root/sys"
     mount -t tmpfs -o nosuid,mode=0755 dev "$root/dev"
@@ -132,11 +142,15 @@ case "$command" in
     mkdir -p "$cache/archives"
     mount --bind "$cache/archives" "$root/var/cache/apt/archives"
     cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+    cd "$root"
+    pivot_root . .
+    umount -l .  # this machine's tree, stacked on the root by pivot_root
+    cd /
     # Not exec: the namespace's first process stays a shell, which reaps what is orphaned.
     status=0
-    chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+    /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@" || status=$?
     exit "$status"
     ;;
-  *) echo "debian13: unknown command $command (new, run)" >&2; exit 2 ;;
+  *) echo "debian13: unknown command $command (new, run, archives)" >&2; exit 2 ;;
 esac

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The test command as a newcomer on Debian 13 runs it, and the package built here on Debian 12
+# installed there as a player installs it: in a fresh Debian 13 root (tools/debian13-root.sh,
+# build/debian13/root), as root, from a repository of the checkout's files (committed or not)
+# in /root, tools/test.sh installs what it needs and runs the format check, the windows,
+# default and asan presets' tests (Wine 10, GCC 14, Qt 6.8), the benchmark's smoke run and
+# the fuzzer for 10 seconds (clang 19); then `apt-get install ./korlfix_…deb` installs
+# build/deb's package, and the test command's package step checks it as installed (lintian,
+# the desktop files, the end-to-end tests on the korlfix apt installed).
+# asan runs there for what only Qt 6.8 shows (its leaks, which the sanitizer's suppressions
+# must name narrowly); the bench as it starts Wine its own way; the fuzzer as it builds with
+# the release's clang. The release files' steps stay on Debian 12, where the release is made:
+# the zip and the source tarball are the windows build's and the tree's, the same on either,
+# and a second build of them on Debian 13 would only be compared with itself.
+# The root goes when all passes and stays for a look when not. Where no root can be made
+# here, says so in one line and exits with 77.
+# Needs tools/check-deb.sh run (build/deb/korlfix_*_amd64.deb).
+set -euo pipefail
+
+if [ "${1:-}" = --inside ]; then
+  # In the root, from the checkout in /root. Installing needs the archive; the tests run
+  # without a network, as the root shares this machine's and with it the abstract sockets by
+  # which X servers, D-Bus and at-spi are found: the root's would meet the machine's.
+  package=$2
+  cd "$(dirname "$0")/.."
+  tools/test.sh format
+  KORLFIX_FUZZ_SECONDS=10 unshare --net tools/test.sh windows default asan bench fuzz
+  echo "== debian13: apt-get install ./$(basename "$package")"
+  (cd "$(dirname "$package")" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$(basename "$package")")
+  KORLFIX_INSTALLED_DEB=$package unshare --net tools/test.sh deb
+  # What the archive no longer has goes from the package cache the roots share.
+  apt-get autoclean -qq
+  exit
+fi
+
+cd "$(dirname "$0")/.."
+package=$(ls build/deb/korlfix_*_amd64.deb 2>/dev/null) ||
+  { echo "debian13: no build/deb/korlfix_*_amd64.deb: run tools/check-deb.sh first" >&2; exit 1; }
+root=$PWD/build/debian13/root
+tools/debian13-root.sh new "$root"
+mkdir "$root/root/korlfix"
+tools/copy-checkout.sh --repository "$root/root/korlfix"
+cp "$package" "$root/root/"
+status=0
+tools/debian13-root.sh run "$root" bash /root/korlfix/tools/check-debian13.sh --inside \
+  "/root/$(basename "$package")" || status=$?
+
+# Whatever the run's end, it leaves no mount and no process behind: the namespaces' first
+# process, which names the root, is gone, and the kernel ends the rest with it.
+left=$(findmnt -rn -o TARGET | grep -F "$root" || true)
+for process in /proc/[0-9]*; do
+  if { tr '\0' ' ' <"$process/cmdline"; } 2>/dev/null | grep -qF " $root "; then left+=" process ${process#/proc/}"; fi
+done
+[ -z "$left" ] || { echo "debian13: the root's run left behind: $left" >&2; exit 1; }
+[ "$status" -eq 0 ] || { echo "debian13: failed (the root stays in $root)" >&2; exit "$status"; }
+rm -rf --one-file-system "$root"
+echo "debian13: the tests, and the package built on Debian 12, pass on Debian 13 (${SECONDS}s)"
