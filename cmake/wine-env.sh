@@ -13,6 +13,17 @@ export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
 
+# Wine turns Windows file names into Unix ones by the locale's character set: without a UTF-8
+# one (no LANG at all, as in a bare root or a CI container, or LANG=C) a folder named beyond
+# ASCII cannot be made or opened. Windows itself has no such limit, so Wine gets UTF-8 for its
+# characters, and the caller's language stays whatever it was.
+utf8() { case "$1" in *.[Uu][Tt][Ff]-8 | *.[Uu][Tt][Ff]8) return 0 ;; *) return 1 ;; esac; }
+if [ -n "${LC_ALL:-}" ]; then
+  utf8 "$LC_ALL" || export LC_ALL=C.UTF-8
+elif ! utf8 "${LC_CTYPE:-${LANG:-}}"; then
+  export LC_CTYPE=C.UTF-8
+fi
+
 # Debian 13's Wine (10) aborts at once whenever TMPDIR is set ("free(): invalid pointer"), so
 # Wine runs without it. Debian's Wine keeps its server's folder in /run/user/UID where that
 # exists, else in /tmp, under the name that the prefix's file "wineserver" holds. Where the
