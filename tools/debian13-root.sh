@@ -8,6 +8,7 @@
 # so the kernel undoes every mount and ends every process left behind when the command ends,
 # fails or is interrupted.
 # Usage: tools/debian13-root.sh new ROOT            (ROOT emptied first)
+#        tools/debian13-root.sh base                (only the base, made ahead of time)
 #        tools/debian13-root.sh run ROOT COMMAND...
 #        tools/debian13-root.sh archives APT_DIR CODENAME   (the archives a root would read)
 # Where no root can be made here (not root, no debootstrap, no namespaces, the archive out of
@@ -61,6 +62,11 @@ make_base() {
   wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/$suite/InRelease" ||
     cannot "the archive $mirror is out of reach"
   local stamp="$suite $mirror"
+  # One maker of the base at a time: a root's copy waits for a base made ahead of time in
+  # the background. The lock goes when this script ends, after the copy.
+  mkdir -p "$cache"
+  exec {lock}>"$cache/base.lock"
+  flock "$lock"
   if [ -f "$base/.debian13-base" ] && [ "$(cat "$base/.debian13-base")" = "$stamp" ] &&
     [ -n "$(find "$base/.debian13-base" -mtime -7)" ]; then
     return
@@ -68,8 +74,9 @@ make_base() {
   echo "debian13: debootstrapping Debian 13 ($suite, minbase) from $mirror into build/debian13/base"
   rm -rf --one-file-system "$base" "$base.new"
   mkdir -p "$cache/archives"
-  # debootstrap keeps the packages it fetched beside apt's own cache, for the next base.
-  debootstrap --variant=minbase --cache-dir="$(realpath "$cache/archives")" \
+  # debootstrap keeps the packages it fetched beside apt's own cache, for the next base. In a
+  # mount namespace of its own, the /proc it mounts in the base goes even if it is killed.
+  unshare --mount --propagation private debootstrap --variant=minbase --cache-dir="$(realpath "$cache/archives")" \
     "$suite" "$base.new" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
     { tail -20 "$cache/debootstrap.log" >&2; echo "debian13: debootstrap failed ($cache/debootstrap.log)" >&2; exit 1; }
   echo "$sources" | awk '{ print "deb", $0 }' >"$base.new/etc/apt/sources.list"
@@ -86,14 +93,20 @@ check_can() {
   unshare --mount --pid --fork true 2>/dev/null || cannot "no mount and PID namespaces may be made here"
 }
 
-[ $# -ge 2 ] || { sed -n 's/^# Usage: /Usage: /p; s/^#        /       /p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || [ "$*" = base ] ||
+  { sed -n 's/^# Usage: /Usage: /p; s/^#        /       /p' "$0" >&2; exit 2; }
 command=$1
-root=$2  # or, for archives, APT_DIR
-shift 2
+root=${2:-}  # or, for archives, APT_DIR
+shift "$(($# < 2 ? $# : 2))"
 case "$command" in
   archives)
     [ $# -eq 1 ] || { echo "debian13: archives needs APT_DIR and CODENAME" >&2; exit 2; }
     archives "$root" "$1"
+    ;;
+  base)
+    [ -z "$root" ] || { echo "debian13: base takes no arguments" >&2; exit 2; }
+    check_can
+    make_base
     ;;
   new)
     check_can
@@ -152,5 +165,5 @@ case "$command" in
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@" || status=$?
     exit "$status"
     ;;
-  *) echo "debian13: unknown command $command (new, run, archives)" >&2; exit 2 ;;
+  *) echo "debian13: unknown command $command (new, base, run, archives)" >&2; exit 2 ;;
 esac

@@ -234,8 +234,11 @@ def pack(folder, tarball):
             ["tar", "--create", "--sort=name", f"--mtime={date} 12:00:00Z", "--owner=0",
              "--group=0", "--numeric-owner", "--format=gnu", "-C", str(folder.parent),
              folder.name], stdout=subprocess.PIPE)
-        xz = subprocess.run(["xz", "-9", "--threads=1", "--stdout"], stdin=tar.stdout,
-                            stdout=out)
+        # Blocks of a fixed size packed on every core: the same bytes on any number of
+        # threads (xz's multi-threaded form depends on the block size alone); 3% more bytes
+        # than one block on one thread, and a minute less to pack.
+        xz = subprocess.run(["xz", "-9", "--threads=0", "--block-size=8MiB", "--quiet",
+                             "--stdout"], stdin=tar.stdout, stdout=out)
         tar.stdout.close()
         if tar.wait() != 0 or xz.returncode != 0:
             fail(f"could not pack {folder} into {tarball}")

@@ -28,6 +28,15 @@ tools/install-deps.sh build window windows fuzz bench desktop package debian13
 export TMPDIR=$PWD/build/tmp
 rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 
+# The Debian 13 base the portable and Debian 13 steps copy their roots from, debootstrapped
+# (where it is missing or old) in the background while the builds take the cores: it mostly
+# waits on the network. Those steps wait for it, and say why where none could be made.
+if chosen portable || chosen debian13; then
+  setsid tools/debian13-root.sh base >"$TMPDIR/debian13-base.log" 2>&1 &
+  base_maker=$!
+  trap 'kill -- -"$base_maker" 2>/dev/null || true' EXIT
+fi
+
 if chosen format; then
   echo "== format"
   tools/source-files.sh '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
