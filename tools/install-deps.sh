@@ -15,9 +15,9 @@ packages_of() {
     window) echo "qt6-base-dev libx11-dev libxtst-dev libgl-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core python3-pyatspi weston qt6-wayland locales" ;;
     # The cross build and Wine; Python makes the zip.
     windows) echo "g++-mingw-w64-x86-64-posix wine64 wine googletest python3 x11-utils" ;;
-    # The release's own clang, whichever version that is (14 on Debian 12, 19 on 13), and its
-    # libFuzzer.
-    fuzz) echo "clang libclang-rt-dev" ;;
+    # The release's own clang, whichever version that is (14 on Debian 12, 19 on 13), its
+    # libFuzzer, and llvm-symbolizer, which names the functions and lines in a finding's stack.
+    fuzz) echo "clang libclang-rt-dev llvm" ;;
     bench) echo "strace python3 patchelf" ;;
     # The icon, drawn once as SVG, made into what each system shows (PNGs, a Windows .ico);
     # the X connection korlfix tries before Qt does; Qt's words for the box buttons.
