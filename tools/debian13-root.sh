@@ -76,8 +76,9 @@ make_base() {
   mkdir -p "$cache/archives"
   # debootstrap keeps the packages it fetched beside apt's own cache, for the next base. In a
   # mount namespace of its own, the /proc it mounts in the base goes even if it is killed.
-  unshare --mount --propagation private debootstrap --variant=minbase --cache-dir="$(realpath "$cache/archives")" \
-    "$suite" "$base.new" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
+  unshare --mount --propagation private debootstrap --variant=minbase \
+    --cache-dir="$(realpath "$cache/archives")" "$suite" "$base.new" "$mirror" \
+    >"$cache/debootstrap.log" 2>&1 ||
     { tail -20 "$cache/debootstrap.log" >&2; echo "debian13: debootstrap failed ($cache/debootstrap.log)" >&2; exit 1; }
   echo "$sources" | awk '{ print "deb", $0 }' >"$base.new/etc/apt/sources.list"
   # A root lives for one run: dpkg need not sync every file it unpacks.
