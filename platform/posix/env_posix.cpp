@@ -36,6 +36,7 @@
 #include "platform/file_errors.h"
 #include "platform/files.h"
 #include "platform/posix/file_watch.h"
+#include "platform/posix/signal_ignored.h"
 
 namespace {
 
@@ -79,31 +80,15 @@ bool SameTime(const struct timespec& A, const struct timespec& B) {
   return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
 }
 
-// A write that meets the file size limit (ulimit -f) raises SIGXFSZ, whose default ends the
-// program: between two writes of an edit, with the save half made. While this lives the signal
-// is ignored, and such a write fails with EFBIG instead, to be undone and told as any other.
-// Linux refuses every write that starts at or past the limit, inside the file's length too, and
-// cuts short one that crosses it.
-class TFileSizeLimitAsError {
- public:
-  TFileSizeLimitAsError() {
-    struct sigaction Ignore = {};
-    Ignore.sa_handler = SIG_IGN;
-    sigemptyset(&Ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &Ignore, &Previous);
-  }
-  ~TFileSizeLimitAsError() { ::sigaction(SIGXFSZ, &Previous, nullptr); }
-  TFileSizeLimitAsError(const TFileSizeLimitAsError&) = delete;
-  TFileSizeLimitAsError& operator=(const TFileSizeLimitAsError&) = delete;
-
- private:
-  struct sigaction Previous = {};
-};
-
 // What an edit holds while it lives.
 struct TEditHolds {
   TEditHold Outside;  // another program's open, a request to end the program: held back
-  TFileSizeLimitAsError SizeLimit;
+  // A write that meets the file size limit (ulimit -f) raises SIGXFSZ, whose default ends the
+  // program: between two writes of an edit, with the save half made. Ignored, such a write
+  // fails with EFBIG instead, to be undone and told as any other. Linux refuses every write
+  // that starts at or past the limit, inside the file's length too, and cuts short one that
+  // crosses it.
+  TSignalIgnored SizeLimit{SIGXFSZ};
 };
 
 }  // namespace

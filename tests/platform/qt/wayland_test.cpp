@@ -175,6 +175,19 @@ class WaylandTest : public testing::Test {
     Program.emplace(Command, Files.Path / "stdout", Files.Path / "stderr");
   }
 
+  // Starts the given korlfix on the suite's compositor, as a Wayland session does, with
+  // Wayland's own record of what it asks of the compositor on standard error.
+  void StartOnTheWaylandSession(bool HidePlugin, const std::string& Korlfix = ProgramUnderTest()) {
+    Start(HidePlugin,
+          {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket,
+           "WAYLAND_DEBUG=client"},
+          nullptr, Korlfix);
+  }
+
+  static bool SystemHasTheWaylandPlugin() {
+    return std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so");
+  }
+
   std::string Errors() { return ReadText(Files.Path / "stderr"); }
 
   // True once the program has shown its window on Wayland (as Wayland's record of its
@@ -247,12 +260,8 @@ TEST_F(WaylandTest, WithoutThePluginOpensOnTheXDisplayBesideIt) {
 
 // With the plugin, the window opens on Wayland with its title.
 TEST_F(WaylandTest, WithThePluginOpensItsWindowOnWayland) {
-  if (!std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so")) {
-    GTEST_SKIP() << "qt6-wayland is not installed";
-  }
-  // Wayland's own record of what the program asks of the compositor, on standard error.
-  Start(false, {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket,
-                "WAYLAND_DEBUG=client"});
+  if (!SystemHasTheWaylandPlugin()) GTEST_SKIP() << "qt6-wayland is not installed";
+  StartOnTheWaylandSession(false);
   EXPECT_TRUE(WaitForTheWindowOnWayland());
   EXPECT_FALSE(Program->WaitForExit(0ms)) << "it ended: " << Errors().substr(0, 2000);
   EXPECT_EQ(Errors().find("korlfix:"), std::string::npos);
@@ -263,9 +272,7 @@ TEST_F(WaylandTest, WithThePluginOpensItsWindowOnWayland) {
 // under libwayland's default socket name without WAYLAND_DISPLAY, where the session or
 // QT_QPA_PLATFORM sends Qt to Wayland.
 TEST_F(WaylandTest, OpensOnEveryWaylandDesktopQtOpensOn) {
-  if (!std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so")) {
-    GTEST_SKIP() << "qt6-wayland is not installed";
-  }
+  if (!SystemHasTheWaylandPlugin()) GTEST_SKIP() << "qt6-wayland is not installed";
   TCompositor Default("wayland-0");
   struct TCase {
     std::vector<std::string> Variables;
@@ -307,14 +314,9 @@ TEST_F(WaylandTest, WhereQtWouldNotTryWaylandSaysSoInOneLine) {
 TEST_F(WaylandTest, WithItsOwnPluginsOpensOnWaylandThoughTheSystemHasNone) {
   if (!CanHide) GTEST_SKIP() << "No mount namespace can be had here to hide the plugin in";
   if (ProgramsPlugins().Bundled) GTEST_SKIP() << "the program under test brings its own Qt";
-  if (!std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so")) {
-    GTEST_SKIP() << "qt6-wayland is not installed";
-  }
+  if (!SystemHasTheWaylandPlugin()) GTEST_SKIP() << "qt6-wayland is not installed";
   const TOwnPlugins Own(true);
-  Start(
-      true,
-      {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket, "WAYLAND_DEBUG=client"},
-      nullptr, Own.Program());
+  StartOnTheWaylandSession(true, Own.Program());
   EXPECT_TRUE(WaitForTheWindowOnWayland());
   EXPECT_FALSE(Program->WaitForExit(0ms)) << "it ended: " << Errors().substr(0, 2000);
   Program.reset();  // before its folder goes
@@ -324,14 +326,9 @@ TEST_F(WaylandTest, WithItsOwnPluginsOpensOnWaylandThoughTheSystemHasNone) {
 // then takes, its own: never a second copy, of what may be another Qt's version.
 TEST_F(WaylandTest, WithItsOwnPluginsLoadsNoneOfTheSystems) {
   if (ProgramsPlugins().Bundled) GTEST_SKIP() << "the program under test brings its own Qt";
-  if (!std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so")) {
-    GTEST_SKIP() << "qt6-wayland is not installed";
-  }
+  if (!SystemHasTheWaylandPlugin()) GTEST_SKIP() << "qt6-wayland is not installed";
   const TOwnPlugins Own(true);
-  Start(
-      false,
-      {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket, "WAYLAND_DEBUG=client"},
-      nullptr, Own.Program());
+  StartOnTheWaylandSession(false, Own.Program());
   ASSERT_TRUE(WaitForTheWindowOnWayland());
   ASSERT_FALSE(Program->WaitForExit(0ms)) << "it ended: " << Errors().substr(0, 2000);
   EXPECT_EQ(
@@ -362,9 +359,7 @@ TEST_F(WaylandTest, WithItsOwnPluginsButNoneForWaylandSaysWhereItLooked) {
 // status 1 as on X, whatever the status Qt's version ends with (1 in Qt 6.4, 255 in 6.8), and
 // nothing of the program's own runs on the way out.
 TEST_F(WaylandTest, WhenTheCompositorEndsItEndsWithStatusOne) {
-  if (!std::filesystem::exists(QtPlatforms() / "libqwayland-generic.so")) {
-    GTEST_SKIP() << "qt6-wayland is not installed";
-  }
+  if (!SystemHasTheWaylandPlugin()) GTEST_SKIP() << "qt6-wayland is not installed";
   TCompositor Own;
   Program.reset();
   std::vector<std::string> Command{"env", "-i"};

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/signal_ignored.h"
 #include "tests/platform/posix/wine/wine_program.h"
 #include "tests/support/file_size_limited.h"
 #include "tests/support/repair_cases.h"
@@ -143,24 +144,6 @@ TEST_P(LeftAsReadWhileAskingTest, TheAnswerMovesThePlayerOverWhatTheLinuxProgram
 INSTANTIATE_TEST_SUITE_P(ByALinuxProgram, LeftAsReadWhileAskingTest, testing::ValuesIn(LeftAsRead),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// While it lives, this process, and the programs it starts meanwhile, ignore the signal a write
-// that meets the file size limit raises (as after trap '' XFSZ): a disposition to ignore is
-// kept through exec.
-class TFileSizeSignalIgnored {
- public:
-  TFileSizeSignalIgnored() {
-    struct sigaction Ignore = {};
-    Ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &Ignore, &Previous);
-  }
-  ~TFileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &Previous, nullptr); }
-  TFileSizeSignalIgnored(const TFileSizeSignalIgnored&) = delete;
-  TFileSizeSignalIgnored& operator=(const TFileSizeSignalIgnored&) = delete;
-
- private:
-  struct sigaction Previous = {};
-};
-
 // Under ulimit -f 8 the swap's second write, at 11084, meets the limit. Nothing in Win32 can keep
 // the limit's signal from ending the Wine process, as it does by default; started with the signal
 // ignored, Wine's WriteFile fails, and KorlFix.exe puts the first room code back and says so (in
@@ -171,7 +154,7 @@ class FileSizeLimitUnderWineTest : public RewrittenUnderWineTest,
 
 TEST_P(FileSizeLimitUnderWineTest, TheSwapIsUndoneAndTheBoxSaysSo) {
   const TBytes Before = Write("slot0.sav", CentralHallSave());
-  const TFileSizeSignalIgnored Ignored;
+  const TSignalIgnored Ignored{SIGXFSZ};  // as after trap '' XFSZ
   const TFileSizeLimited Limited(GetParam());
   EXPECT_EQ(AnswerYesAfter([] {}), "Korlfix|Cannot write file \"" +
                                        WindowsPathOf(Folder.FullPath("slot0.sav")) +
