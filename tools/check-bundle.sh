@@ -189,13 +189,6 @@ in_namespace() {
   build/default/tests/platform/qt/korl_qt_display_tests --gtest_brief=1
   build/default/tests/platform/qt/korl_qt_desktop_end_tests --gtest_brief=1
   with_display build/default/tests/platform/qt/korl_qt_end_to_end_tests --gtest_brief=1
-  # On Weston inside the root, with the bundle's Wayland plugin and with it hidden, which
-  # needs a namespace of users: none may be made in a chroot, so the root is made the mount
-  # namespace's own root (pivot_root) in a namespace of its own.
-  unshare --mount --propagation private sh -c 'mount --rbind "$1" "$1" && cd "$1" &&
-    mkdir -p .outside && pivot_root . .outside && umount -l /.outside && shift &&
-    exec /usr/bin/env -i "$@"' sh "$root" KORLFIX_PROGRAM="/opt/$name/korlfix" TMPDIR="$TMPDIR" \
-    PATH=/usr/bin:/bin /opt/tests/korl_qt_wayland_tests --gtest_brief=1
   local system_build=$here/build/deb/installed/usr/bin/korlfix outside
   outside=$(with_display "$here/tools/check-bundle.sh" window-check "$in_root" "$out/root.png" \
     "$root/opt/$name")
@@ -206,11 +199,17 @@ in_namespace() {
   differ=$(compare -metric AE "$out/system.png" "$out/root.png" "$out/difference.png" 2>&1) || true
   [ "$differ" = 0 ] ||
     { echo "portable: the window in the Debian 13 root differs from the system build's in $differ pixels ($out/difference.png)" >&2; exit 1; }
-  echo "portable: in a Debian 13 root without Qt, korlfix passes its end-to-end, display and Wayland tests, maps only its own Qt and shows the system build's window, pixel for pixel"
 }
 export root TMPDIR in_root here name out
 export -f in_namespace with_display
 unshare --mount --propagation private bash -c 'set -euo pipefail; in_namespace'
+
+# On Weston inside the root, with the bundle's Wayland plugin and with it hidden, which needs a
+# namespace of users: none may be made in a chroot, but one may where the root is its
+# namespace's own (tools/debian13-root.sh run).
+tools/debian13-root.sh run "$root" env KORLFIX_PROGRAM="/opt/$name/korlfix" \
+  /opt/tests/korl_qt_wayland_tests --gtest_brief=1
+echo "portable: in a Debian 13 root without Qt, korlfix passes its end-to-end, display and Wayland tests, maps only its own Qt and shows the system build's window, pixel for pixel"
 
 # The window's text with another distribution's fonts alone (the root's DejaVu, and Noto,
 # the default of Fedora and KDE's Plasma): every caption and row has its room.
