@@ -130,11 +130,10 @@ grep -q "^decoy$\|$decoy/libQt6Core.so.6" <<<"$said" ||
 echo "portable: under LD_LIBRARY_PATH korlfix keeps its own Qt (DT_RPATH); with DT_RUNPATH it would not"
 
 # On a display: the Qt objects a running korlfix maps, and a picture of its window.
-with_display() { xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -nolisten tcp" "$@"; }
 "$here/build/default/tools/korl-demo-saves" "$TMPDIR/saves" >/dev/null
 mkdir -m 700 "$TMPDIR/runtime"
 export XDG_RUNTIME_DIR=$TMPDIR/runtime
-outside=$(with_display "$0" window-check "$bundle/korlfix" "$out/steam.png" "$bundle" \
+outside=$(tools/with-display.sh "$0" window-check "$bundle/korlfix" "$out/steam.png" "$bundle" \
   LD_LIBRARY_PATH=/usr/lib/x86_64-linux-gnu)
 [ -z "$outside" ] ||
   { echo "portable: under LD_LIBRARY_PATH korlfix mapped Qt of the system's:" "$outside" >&2; exit 1; }
@@ -188,11 +187,11 @@ in_namespace() {
   export KORLFIX_PROGRAM=$in_root
   build/default/tests/platform/qt/korl_qt_display_tests --gtest_brief=1
   build/default/tests/platform/qt/korl_qt_desktop_end_tests --gtest_brief=1
-  with_display build/default/tests/platform/qt/korl_qt_end_to_end_tests --gtest_brief=1
+  tools/with-display.sh build/default/tests/platform/qt/korl_qt_end_to_end_tests --gtest_brief=1
   local system_build=$here/build/deb/installed/usr/bin/korlfix outside
-  outside=$(with_display "$here/tools/check-bundle.sh" window-check "$in_root" "$out/root.png" \
+  outside=$(tools/with-display.sh "$here/tools/check-bundle.sh" window-check "$in_root" "$out/root.png" \
     "$root/opt/$name")
-  with_display "$here/tools/check-bundle.sh" window-check "$system_build" "$out/system.png" / >/dev/null
+  tools/with-display.sh "$here/tools/check-bundle.sh" window-check "$system_build" "$out/system.png" / >/dev/null
   [ -z "$outside" ] ||
     { echo "portable: in the Debian 13 root korlfix mapped Qt from outside the bundle:" "$outside" >&2; exit 1; }
   local differ
@@ -201,7 +200,7 @@ in_namespace() {
     { echo "portable: the window in the Debian 13 root differs from the system build's in $differ pixels ($out/difference.png)" >&2; exit 1; }
 }
 export root TMPDIR in_root here name out
-export -f in_namespace with_display
+export -f in_namespace
 unshare --mount --propagation private bash -c 'set -euo pipefail; in_namespace'
 
 # On Weston inside the root, with the bundle's Wayland plugin and with it hidden, which needs a

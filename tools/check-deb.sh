@@ -113,5 +113,4 @@ export KORLFIX_PROGRAM=${program:-$root/usr/bin/korlfix}
 build/default/tests/platform/qt/korl_qt_display_tests --gtest_brief=1
 build/default/tests/platform/qt/korl_qt_wayland_tests --gtest_brief=1
 build/default/tests/platform/qt/korl_qt_desktop_end_tests --gtest_brief=1
-xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -nolisten tcp" \
-  build/default/tests/platform/qt/korl_qt_end_to_end_tests --gtest_brief=1
+tools/with-display.sh build/default/tests/platform/qt/korl_qt_end_to_end_tests --gtest_brief=1

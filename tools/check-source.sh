@@ -66,8 +66,7 @@ build_revision_read_only() {
   local tree=$source/revision build=$source/revision.build
   # shellcheck disable=SC2016  # expanded by the inner shell, from its arguments
   local steps='cmake -S "$1" -B "$2" && cmake --build "$2" -j "$3" &&
-    xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -nolisten tcp" \
-      ctest --test-dir "$2" -LE program -j "$3" --no-tests=error --output-on-failure'
+    tools/with-display.sh ctest --test-dir "$2" -LE program -j "$3" --no-tests=error --output-on-failure'
   if [ "$(id -u)" != 0 ]; then
     chmod -R a-w "$tree"
     local status=0

@@ -52,9 +52,6 @@ if chosen format; then
   echo "format: every source file as .clang-format has it"
 fi
 
-# A private X server for the window tests: 1920x1080, as the tests place windows on it; one
-# that does not start over when its last client goes, refusing clients meanwhile.
-with_display() { xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -nolisten tcp" "$@"; }
 
 jobs=$(nproc)
 configure=()  # more for the next preset's configure step
@@ -63,7 +60,7 @@ run_preset() {  # PRESET [CTEST_ARGUMENT...]
   echo "== $1"
   cmake --preset "$1" "${configure[@]}" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
-  with_display ctest --preset "$@" -j "$jobs"
+  tools/with-display.sh ctest --preset "$@" -j "$jobs"
 }
 
 # KorlFix.exe and its tests, cross-built and run under Wine in build/wine-prefix. First, as the
@@ -120,7 +117,7 @@ if chosen zip; then
     echo "package: README.txt sends Windows players to build paths" >&2; exit 1
   fi
   cp build/windows/bin/korl_windows_e2e_tests.exe "$unzipped/"
-  with_display cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_windows_e2e_tests.exe" \
+  tools/with-display.sh cmake/wine-run.sh "$PWD/build/wine-prefix" "$unzipped/korl_windows_e2e_tests.exe" \
     --gtest_filter='Repairs/RepairRunTest.*' --gtest_brief=1
   cmake/wine-env.sh "$PWD/build/wine-prefix" wineserver -w || true
 fi
