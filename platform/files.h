@@ -60,8 +60,9 @@ class TFileStream {
 };
 
 // The writes and the flush of one edit, made as one. It begins by checking, at one moment,
-// that the file is still the one the stream opened, held by the stream alone from now on, and
-// still reaches End; if not, it raises EFileChangedError and nothing may be written. While it
+// that the file is still the one the stream opened, held by the stream alone from now on, as
+// long as it was, with its modification time as it was, and still reaching End; if not, it
+// raises EFileChangedError and nothing may be written. While it
 // lives, whatever would interrupt the edit from outside (another program claiming the file, a
 // request to end the program) is held back, and it is delivered when the section ends, so the edit
 // is never left half made. End it as soon as the flush is done: nothing that waits for the user
@@ -75,9 +76,10 @@ class TEditSection {
   TEditSection& operator=(const TEditSection&) = delete;
 
   // True when nobody else can have opened the file since the stream did and its times are as
-  // the stream left them. Otherwise someone may have had it and left it as long as it was, with
-  // its times moved or, by a write within one tick of the file's clock, not: the caller compares
-  // what it read. Times alone never refuse an edit.
+  // the stream left them. Otherwise someone may have had it and left it as long as it was and
+  // its modification time as it was (a chmod, a link, a read; or a write within one tick of the
+  // file's clock, or one that put that time back): the caller compares what it read. A moved
+  // modification time has already refused the edit.
   bool HeldAloneThroughout() const { return Alone; }
 
  private:

@@ -14,10 +14,14 @@
 // Before an edit writes, it checks at one moment, with the edit hold in place, that nobody
 // else has the file open now (the watch), that the name still leads to the file opened and
 // the file still has a name, and that its length is as we left it. The name catches a save
-// replaced by a rename or deleted, which no watch reports. The times refuse nothing: a backup
-// that puts back the access time its read moved, a chmod, a hard link or touch move them with
-// the contents as they were. Where the file was not ours throughout, or its times moved all the
-// same, the caller reads its fields again and writes only where they still hold what was read.
+// replaced by a rename or deleted, which no watch reports. A modification time that moved says
+// the contents may have been written: a game that saved the slot meanwhile, whichever bytes it
+// wrote, would write its save again later and undo the repair, so that refuses too. The change
+// time alone refuses nothing: a backup that puts back the access time its read moved, a chmod
+// or a hard link move it with the contents as they were. Where the file was not ours
+// throughout, or its change time moved, the caller reads its fields again and writes only where
+// they still hold what was read. A write whose modification time was put back cannot be told
+// from a chmod: the fields read again are all that can see it.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -121,9 +125,9 @@ struct TFileStream::TOpenFile {
       RaiseFileError<EFOpenError>(OpenAction, FullPath, FileInUseDescription);
   }
 
-  // Raises unless the file is ours from now on, still named Name, as long as we left it and
-  // still reaching End. Returns whether nobody else can have had it open since the open and its
-  // times are as we left them.
+  // Raises unless the file is ours from now on, still named Name, as long as we left it, its
+  // modification time as we left it, and still reaching End. Returns whether nobody else can
+  // have had it open since the open and its change time is as we left it.
   bool CheckStillOurs(std::int64_t End, const std::string& FullPath) {
     // The watch first, so that the checks after it cover everything up to the writes.
     const TWatchCheck Others = Watch.Check();
@@ -144,10 +148,12 @@ struct TFileStream::TOpenFile {
     if (Now.st_size < End || Now.st_size != Size) {
       throw EFileChangedError(FileChangedMessage(TFileChange::Changed, FullPath));
     }
-    // Watched throughout, nobody can have written the file; should its times have moved all
-    // the same, the fields are read again, which costs a few reads and never a refusal.
-    const bool TimesAsLeft =
-        Written || (SameTime(Now.st_mtim, AtOpen.st_mtim) && SameTime(Now.st_ctim, AtOpen.st_ctim));
+    if (!Written && !SameTime(Now.st_mtim, AtOpen.st_mtim)) {
+      throw EFileChangedError(FileChangedMessage(TFileChange::Changed, FullPath));
+    }
+    // Watched throughout, nobody can have written the file; should its change time have moved
+    // all the same, the fields are read again, which costs a few reads and never a refusal.
+    const bool TimesAsLeft = Written || SameTime(Now.st_ctim, AtOpen.st_ctim);
     return Others == TWatchCheck::AloneThroughout && TimesAsLeft;
   }
 };

@@ -7,13 +7,16 @@
 // Under Wine that holds among Windows programs only: a Linux program opens, truncates or
 // renames over the file regardless. So before an edit writes, the stream checks that the file
 // still has a name, that the name still leads to it, and that its length is as it left it. On
-// Windows itself these checks cannot fail, and cost a few calls. The times refuse nothing: a
-// backup program clearing the archive attribute moves the change time, as a Linux chmod, touch
-// or hard link does under Wine, and the contents are as they were. Where they moved, the edit
-// reads its fields again before it writes (HeldAloneThroughout), and writes only where they
-// hold what was read. Under Wine it always does: a Linux program's write within one tick of the
-// file system's clock, or with its last write time put back, leaves the times as they were or
-// as a chmod leaves them; on Windows, with times as left, that would read for nothing.
+// Windows itself these checks cannot fail, and cost a few calls. A last write time that moved
+// refuses too: the contents may have been written (a game under Wine, or a Linux program,
+// saving the slot meanwhile), and a game would write its save again later over the repair. The
+// change time alone refuses nothing: a backup program clearing the archive attribute moves it,
+// as a Linux chmod or hard link does under Wine, and the contents are as they were. Where it
+// moved, the edit reads its fields again before it writes (HeldAloneThroughout), and writes
+// only where they hold what was read. Under Wine it always does: a Linux program's write within
+// one tick of the file system's clock, or with its last write time put back, leaves the times
+// as they were or as a chmod leaves them; on Windows, with times as left, that would read for
+// nothing.
 // Nothing can end the program in the middle of an edit: the session's end comes as a window
 // message, which waits until the edit, run from a message of its own, has returned.
 #include <algorithm>
@@ -148,8 +151,8 @@ struct TFileStream::TOpenFile {
   bool Written = false;    // an edit was made: the times are ours now
   bool UnderWine = false;  // where programs that share modes do not bind may write it
 
-  // Raises unless the file is still named Name, as long as it was left, and reaches End.
-  // Returns whether its times are as they were left, too.
+  // Raises unless the file is still named Name, as long as it was left, with its last write
+  // time as it was, and reaches End. Returns whether its change time is as it was left, too.
   bool CheckStillOurs(std::int64_t End, const std::string& FullPath) const {
     const auto Now = FactsOf(Handle);
     if (!Now) RaiseFileError<EReadError>(ReadAction, FullPath, GetLastError());
@@ -164,7 +167,10 @@ struct TFileStream::TOpenFile {
     if (Now->Size < End || Now->Size != Size) {
       throw EFileChangedError(FileChangedMessage(TFileChange::Changed, FullPath));
     }
-    return Written || (Now->Written == AtOpen.Written && Now->Changed == AtOpen.Changed);
+    if (!Written && Now->Written != AtOpen.Written) {
+      throw EFileChangedError(FileChangedMessage(TFileChange::Changed, FullPath));
+    }
+    return Written || Now->Changed == AtOpen.Changed;
   }
 };
 

@@ -1,11 +1,13 @@
 // What another program does to a save while the swap's question waits for the user, who then
-// answers Yes. Each row is a real second process. One that changed what the swap read (a room
-// code, the length, the file at the name), or still holds the file open, is told of: the repair
-// writes nothing and leaves the file exactly as the other program left it. One that only had it
-// open for a moment, or moved its times alone, does not stop the swap, as on Windows, where it
-// would have been the one refused: the room codes are read again and the swap is written over
-// what it left. Where the stream holds a lease, any open is seen; where it cannot have one (here:
-// the save of another user), the room codes are read again whatever the times say.
+// answers Yes. Each row is a real second process. One that wrote the file (whatever it wrote,
+// as its modification time shows), changed its length or the file at the name, or still holds
+// it open, is told of: the repair writes nothing and leaves the file exactly as the other program
+// left it. A game saving the slot meanwhile would save it again later, over the swap. One that
+// only had it open for a moment to read, or moved its change time alone (a link, a mode, an
+// access time), does not stop the swap, as on Windows, where it would have been the one
+// refused: the room codes are read again and the swap is written over what it left. Where the
+// stream holds a lease, any open is seen; where it cannot have one (here: the save of another
+// user), the room codes are read again whatever the times say.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,6 +88,13 @@ TBytes WithOtherFirstByte(TBytes Bytes) {
   return Bytes;
 }
 
+// Writes Bytes over the save from its start, the file opened with Flags, as a game saves.
+void SaveAgain(int Flags, const TBytes& Bytes) {
+  const int Fd = ::open("slot2.sav", Flags);
+  (void)!::pwrite(Fd, Bytes.data(), Bytes.size(), 0);
+  ::close(Fd);
+}
+
 const TMeanwhile Cases[] = {
     {"OpensItWithoutALockAndWritesARoomCode",
      [] {
@@ -97,8 +106,7 @@ const TMeanwhile Cases[] = {
      },
      "changed", "changed",
      [](TBytes Before) -> std::optional<TBytes> { return WithOtherCode(Before); }},
-    // Its open was let in and closed again, and the room codes read again still hold what was
-    // read: the swap goes on over its byte.
+    // A byte no repair reads: the room codes are as read, but the file was written.
     {"OpensItWithoutALockAndWritesAByteNoRepairReads",
      [] {
        Elsewhere([] {
@@ -107,7 +115,25 @@ const TMeanwhile Cases[] = {
          ::close(Fd);
        });
      },
-     "", "", [](TBytes Before) -> std::optional<TBytes> { return WithOtherFirstByte(Before); }},
+     "changed", "changed",
+     [](TBytes Before) -> std::optional<TBytes> { return WithOtherFirstByte(Before); }},
+    // The game saving while it still runs: the whole file written over in place, the player
+    // where it was and the rest of the save moved on; or the file truncated and written anew;
+    // or the very same bytes saved again.
+    {"SavesItInPlaceAsTheGameDoes",
+     [] { Elsewhere([] { SaveAgain(O_WRONLY, WithOtherFirstByte(CentralHallSave().Bytes())); }); },
+     "changed", "changed",
+     [](TBytes Before) -> std::optional<TBytes> { return WithOtherFirstByte(Before); }},
+    {"SavesItAnewTruncatingItFirst",
+     [] {
+       Elsewhere(
+           [] { SaveAgain(O_WRONLY | O_TRUNC, WithOtherFirstByte(CentralHallSave().Bytes())); });
+     },
+     "changed", "changed",
+     [](TBytes Before) -> std::optional<TBytes> { return WithOtherFirstByte(Before); }},
+    {"SavesTheSameBytesAgain",
+     [] { Elsewhere([] { SaveAgain(O_WRONLY | O_TRUNC, CentralHallSave().Bytes()); }); }, "changed",
+     "changed", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
     {"EmptiesIt", [] { Elsewhere([] { (void)!::truncate("slot2.sav", 0); }); }, "changed",
      "changed", [](TBytes) -> std::optional<TBytes> { return TBytes{}; }},
     {"ReplacesItByARename",
@@ -145,7 +171,8 @@ const TMeanwhile Cases[] = {
        });
      },
      "", "", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
-    // touch -m: times alone, however much they seem to say, and the room codes are as read.
+    // touch -m: no byte written, yet a moved modification time is what a save says, and no
+    // more can be known of it.
     {"SetsItsModificationTime",
      [] {
        Elsewhere([] {
@@ -153,7 +180,7 @@ const TMeanwhile Cases[] = {
          ::utimensat(AT_FDCWD, "slot2.sav", Now, 0);
        });
      },
-     "", "", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
+     "changed", "changed", [](TBytes Before) -> std::optional<TBytes> { return Before; }},
     // A backup by tar that puts back the access time its read moved: the read lets the lease
     // go, and the access time put back moves the change time. tar opens without waiting, so its
     // first try meets the lease and is refused, which lets the lease go; it tries again.

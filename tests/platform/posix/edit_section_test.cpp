@@ -195,6 +195,61 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(Info.param) ? "" : "WithoutALease");
     });
 
+// Under a lease nobody opens the file unseen, yet its times can move without an open. A chmod
+// moves the change time alone: the room codes are read again, hold what was read, and the swap
+// is written. touch -m moves the modification time, as a write would: the swap writes nothing.
+// The record of the file layer's calls shows which.
+struct TTimesMovedUnderTheLease {
+  const char* Name;
+  int (*Move)();  // what the other program does to "slot0.sav"; 0 where it could
+  bool Written;
+};
+
+void PrintTo(const TTimesMovedUnderTheLease& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class TimesMovedUnderTheLeaseTest : public EditSectionTest,
+                                    public testing::WithParamInterface<TTimesMovedUnderTheLease> {};
+
+TEST_P(TimesMovedUnderTheLeaseTest, OnlyTheChangeTimeHasTheRoomCodesReadAgain) {
+  Write("slot0.sav", CentralHallSave());
+  // An hour old, and a tick of the file system's clock waited out, so that a move shows.
+  const struct timespec HourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "slot0.sav", HourAgo, 0), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Boxes->Answers = {IDYES};
+  Boxes->WhileShown = [&](const TRecordedBox& Box) {
+    if (Box.Kind != TRecordedBox::Question) return;
+    EXPECT_EQ(InChildProcess([&] { return std::to_string(GetParam().Move()); }), "0");
+  };
+  SyscallFaults::Reset();
+  const std::string Refusal = RefusalOf(CentralHallSwap);
+
+  constexpr auto R = TSyscall::Read, W = TSyscall::Write;
+  const std::vector<TRecordedSyscall> Read = {{R, 612, 4}, {R, 11084, 4}};
+  std::vector<TRecordedSyscall> Expected = Read;
+  if (GetParam().Written) {
+    Expected.insert(Expected.end(), Read.begin(), Read.end());  // read again
+    Expected.insert(Expected.end(), {{W, 612, 4}, {W, 11084, 4}, {W, 612, 4}, {W, 11084, 4}});
+    Expected.push_back({TSyscall::Flush, 0, 0});
+  }
+  EXPECT_EQ(SyscallFaults::Calls(), Expected);
+  EXPECT_EQ(Refusal, GetParam().Written ? "no error" : ChangedMessage());
+  EXPECT_EQ(Bytes("slot0.sav"),
+            (GetParam().Written ? SurveillanceRoomSave() : CentralHallSave()).Bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileTheQuestionWaits, TimesMovedUnderTheLeaseTest,
+    testing::Values(
+        TTimesMovedUnderTheLease{"ItsModeSet", [] { return ::chmod("slot0.sav", 0600); }, true},
+        TTimesMovedUnderTheLease{"ItsModificationTimeSet",
+                                 [] {
+                                   const struct timespec Now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+                                   return ::utimensat(AT_FDCWD, "slot0.sav", Now, 0);
+                                 },
+                                 false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 class EndingSignalTest : public EditSectionTest, public testing::WithParamInterface<int> {};
 
 TEST_P(EndingSignalTest, EndsTheProgramOnlyOnceTheSwapIsWholeOnTheDisk) {

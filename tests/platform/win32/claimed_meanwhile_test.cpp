@@ -1,12 +1,15 @@
 // Under Wine, share modes hold among Windows programs only: a Linux program may still change
 // the save while the swap's question waits. Each row is such a program, started from here as
-// Wine starts any Linux program; the user then answers Yes. Where it changed what the swap read
-// (a room code, the length, the file at the name), the repair must write nothing, say what
-// happened, and leave the file as the other program left it. Where it moved only the file's
-// times or names, or wrote a byte no repair reads, the room codes read again are as they were,
-// and the swap is written over what it left.
+// Wine starts any Linux program; the user then answers Yes. Where it wrote the file (as its last
+// write time shows: a room code, any other byte, the same bytes again), set that time, or changed
+// the length or the file at the name, the repair must write nothing, say what happened, and
+// leave the file as the other program left it: a game saving meanwhile would save again later,
+// over the swap. Where it moved only the file's other times or names, or wrote a byte no repair
+// reads and put the last write time back, the room codes read again are as they were, and the
+// swap is written over what it left.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +37,10 @@ struct TMeanwhile {
 void PrintTo(const TMeanwhile& Case, std::ostream* Out) { *Out << Case.Name; }
 
 std::optional<TBytes> Unchanged(TBytes Before) { return Before; }
+std::optional<TBytes> WithAnXFirst(TBytes Before) {
+  Before[0] = 'x';
+  return Before;
+}
 
 const TMeanwhile Cases[] = {
     {"WritesARoomCodeInPlace",
@@ -53,14 +60,25 @@ const TMeanwhile Cases[] = {
        Before[612] = 114, Before[613] = Before[614] = Before[615] = 0;
        return Before;
      }},
+    // Nothing can tell this write from a chmod: the room codes read again are all that sees it.
     {"WritesAByteNoRepairReadsAndPutsBackTheLastWriteTime",
      L"touch -r slot2.sav was.time && printf x | dd of=slot2.sav bs=1 conv=notrunc status=none "
      L"&& touch -m -r was.time slot2.sav && rm was.time",
-     "",
-     [](TBytes Before) -> std::optional<TBytes> {
-       Before[0] = 'x';
-       return Before;
-     }},
+     "", WithAnXFirst},
+    // The game saving where the player stands: the whole file written over in place, or
+    // truncated and written anew, the room codes as they were; or the same bytes again.
+    {"SavesItInPlaceAsTheGameDoes",
+     L"cp slot2.sav game.tmp && printf x | dd of=game.tmp bs=1 conv=notrunc status=none && "
+     L"dd if=game.tmp of=slot2.sav conv=notrunc status=none && rm game.tmp",
+     "changed", WithAnXFirst},
+    {"SavesItAnewTruncatingItFirst",
+     L"cp slot2.sav game.tmp && printf x | dd of=game.tmp bs=1 conv=notrunc status=none && "
+     L"cat game.tmp >slot2.sav && rm game.tmp",
+     "changed", WithAnXFirst},
+    {"SavesTheSameBytesAgain", L"cp slot2.sav game.tmp && cat game.tmp >slot2.sav && rm game.tmp",
+     "changed", Unchanged},
+    // touch -m: no byte written, yet a moved last write time is what a save says.
+    {"SetsItsLastWriteTime", L"touch -m slot2.sav", "changed", Unchanged},
     {"EmptiesIt", L"truncate -s 0 slot2.sav", "changed",
      [](TBytes) -> std::optional<TBytes> { return TBytes{}; }},
     {"ReplacesItByARename",
@@ -84,6 +102,9 @@ class ClaimedMeanwhileTest : public RepairTest, public testing::WithParamInterfa
 TEST_P(ClaimedMeanwhileTest, TheSwapWritesNothingAndSaysWhatTheLinuxProgramDid) {
   if (!UnderWine()) GTEST_SKIP() << "Linux programs run beside Windows ones under Wine only";
   const TBytes Before = Write("slot2.sav", CentralHallSave());
+  // Saved an hour ago, as any save is, so that a write now shows in its last write time.
+  std::filesystem::last_write_time(
+      "slot2.sav", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   Boxes->Answers = {IDYES};
   Boxes->WhileShown = [&](const TRecordedBox& Box) {
     if (Box.Kind != TRecordedBox::Question) return;

@@ -1,9 +1,11 @@
 // What a Linux program does to a save that KorlFix.exe under Wine holds while its question
 // waits: share mode 0 binds Windows programs only, so this test, a Linux program, writes the
-// file in place, the way a sync tool or a second Linux tool would, then the player answers
-// Yes. Where it wrote a room code, KorlFix.exe must see it, with or without the last write time
-// put back, write nothing, and say so. Where it moved only the file's times or names, or wrote a
-// byte no repair reads, the room codes are as read and the player is moved.
+// file in place, the way a game under Proton, a sync tool or a second Linux tool would, then the
+// player answers Yes. Where it wrote the file (a room code, with or without the last write time
+// put back; any other byte; the same bytes again) or set its last write time, KorlFix.exe must
+// see it, write nothing, and say so. Where it moved only the file's other times or names, or
+// wrote a byte no repair reads and put the last write time back, the room codes are as read and
+// the player is moved.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,19 +37,33 @@ int ShellStatus(const std::string& Command) {
 
 using TBytes = std::vector<unsigned char>;
 
+// How the Linux program puts Bytes into the file at Path.
+enum class TSaving { InPlace, InPlacePuttingBackTheTime, Truncating, OnlyTheTimeSet };
+
 struct TRewrite {
   const char* Name;
   TBytes (*Rewritten)(TBytes Before);  // what the Linux program leaves in the file
-  bool PutsBackTheTime;                // its last write time as it was before
+  TSaving How;
 };
 
 void PrintTo(const TRewrite& Case, std::ostream* Out) { *Out << Case.Name; }
 
 // A save written anew in its place: the player has moved on, to the Surveillance Room.
 TBytes MovedOn(TBytes) { return SurveillanceRoomSave().Bytes(); }
+// The game saving where the player stands: the room codes as they were, the rest moved on.
+TBytes SavedWhereItStands(TBytes Before) {
+  Before[0] ^= 0xFF;
+  return Before;
+}
+TBytes Unchanged(TBytes Before) { return Before; }
+
 const TRewrite Rewrites[] = {
-    {"ANewSaveInPlace", MovedOn, false},
-    {"ANewSaveInPlaceWithTheLastWriteTimePutBack", MovedOn, true},
+    {"ANewSaveInPlace", MovedOn, TSaving::InPlace},
+    {"ANewSaveInPlaceWithTheLastWriteTimePutBack", MovedOn, TSaving::InPlacePuttingBackTheTime},
+    {"TheGameSavingInPlace", SavedWhereItStands, TSaving::InPlace},
+    {"TheGameSavingAnewAfterTruncating", SavedWhereItStands, TSaving::Truncating},
+    {"TheSameBytesSavedAgain", Unchanged, TSaving::Truncating},
+    {"ItsLastWriteTimeSet", Unchanged, TSaving::OnlyTheTimeSet},
 };
 
 // What leaves the room codes as they were read: a Linux command, run in the save's folder.
@@ -59,9 +75,8 @@ struct TLeftAsRead {
 
 void PrintTo(const TLeftAsRead& Case, std::ostream* Out) { *Out << Case.Name; }
 
-TBytes Unchanged(TBytes Before) { return Before; }
-
 const TLeftAsRead LeftAsRead[] = {
+    // Nothing can tell this write from a chmod: the room codes read again are all that sees it.
     {"AByteNoRepairReadsWithTheLastWriteTimePutBack",
      "touch -r slot0.sav was.time && printf x | dd of=slot0.sav bs=1 conv=notrunc "
      "status=none && touch -m -r was.time slot0.sav && rm was.time",
@@ -77,15 +92,20 @@ const TLeftAsRead LeftAsRead[] = {
      "tar --atime-preserve=replace -cf snapshot.tar slot0.sav", Unchanged},
 };
 
-// Writes Bytes over the file in place, as long as it was, and puts its last write time back
-// where asked.
-void RewriteInPlace(const std::string& Path, const TBytes& Bytes, bool PutBackTheTime) {
+// Puts Bytes into the file as How says.
+void Save(const std::string& Path, const TBytes& Bytes, TSaving How) {
+  if (How == TSaving::OnlyTheTimeSet) {
+    const struct timespec Now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};  // touch -m
+    EXPECT_EQ(::utimensat(AT_FDCWD, Path.c_str(), Now, 0), 0);
+    return;
+  }
   struct stat Before;
   ASSERT_EQ(::stat(Path.c_str(), &Before), 0);
-  const int Fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC);
+  const int Fd =
+      ::open(Path.c_str(), O_WRONLY | O_CLOEXEC | (How == TSaving::Truncating ? O_TRUNC : 0));
   ASSERT_GE(Fd, 0);
   EXPECT_EQ(::pwrite(Fd, Bytes.data(), Bytes.size(), 0), static_cast<ssize_t>(Bytes.size()));
-  if (PutBackTheTime) {
+  if (How == TSaving::InPlacePuttingBackTheTime) {
     const struct timespec Times[] = {Before.st_atim, Before.st_mtim};
     EXPECT_EQ(::futimens(Fd, Times), 0);
   }
@@ -121,7 +141,10 @@ class RewrittenWhileAskingTest : public RewrittenUnderWineTest,
 TEST_P(RewrittenWhileAskingTest, NothingIsWrittenAndTheBoxSaysTheSaveWasChanged) {
   const TBytes Rewritten = GetParam().Rewritten(Write("slot0.sav", CentralHallSave()));
   const std::string Path = Folder.FullPath("slot0.sav");
-  EXPECT_EQ(AnswerYesAfter([&] { RewriteInPlace(Path, Rewritten, GetParam().PutsBackTheTime); }),
+  // Saved an hour ago, as any save is, so that a write now shows in its last write time.
+  const struct timespec HourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), HourAgo, 0), 0);
+  EXPECT_EQ(AnswerYesAfter([&] { Save(Path, Rewritten, GetParam().How); }),
             "Korlfix|The file \"" + WindowsPathOf(Path) +
                 "\" was changed by another program during the repair. Nothing was written to "
                 "it.");
