@@ -207,6 +207,18 @@ struct TTimesMovedUnderTheLease {
 
 void PrintTo(const TTimesMovedUnderTheLease& Case, std::ostream* Out) { *Out << Case.Name; }
 
+int SetMode() { return ::chmod("slot0.sav", 0600); }
+
+int SetModificationTime() {  // touch -m
+  const struct timespec Now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+  return ::utimensat(AT_FDCWD, "slot0.sav", Now, 0);
+}
+
+const TTimesMovedUnderTheLease TimesMovedUnderTheLease[] = {
+    {"ItsModeSet", SetMode, true},
+    {"ItsModificationTimeSet", SetModificationTime, false},
+};
+
 class TimesMovedUnderTheLeaseTest : public EditSectionTest,
                                     public testing::WithParamInterface<TTimesMovedUnderTheLease> {};
 
@@ -238,17 +250,9 @@ TEST_P(TimesMovedUnderTheLeaseTest, OnlyTheChangeTimeHasTheRoomCodesReadAgain) {
             (GetParam().Written ? SurveillanceRoomSave() : CentralHallSave()).Bytes());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WhileTheQuestionWaits, TimesMovedUnderTheLeaseTest,
-    testing::Values(
-        TTimesMovedUnderTheLease{"ItsModeSet", [] { return ::chmod("slot0.sav", 0600); }, true},
-        TTimesMovedUnderTheLease{"ItsModificationTimeSet",
-                                 [] {
-                                   const struct timespec Now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-                                   return ::utimensat(AT_FDCWD, "slot0.sav", Now, 0);
-                                 },
-                                 false}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(WhileTheQuestionWaits, TimesMovedUnderTheLeaseTest,
+                         testing::ValuesIn(TimesMovedUnderTheLease),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 class EndingSignalTest : public EditSectionTest, public testing::WithParamInterface<int> {};
 
