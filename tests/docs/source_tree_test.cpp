@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "slots/save_repairs.h"
@@ -77,15 +78,13 @@ struct TListing {
   TNaming Naming;
 };
 
-// The places outside the program that have a line, a row or a case for each repair, each named
-// on docs/architecture.md ("A fourth repair"). The other tests read the repairs from the table
-// of repairs, its cases and the window's description.
+// The places outside the program, written by hand, that have a line, a row or a case for each
+// repair, each named on docs/architecture.md ("What a new repair touches"). The players' texts
+// made at build time take their lists from the table of repairs; the other tests read the
+// repairs from that table, its cases and the window's description.
 const TListing Listings[] = {
     {"README.md", ByCaption},
-    {"docs/README.players.md", ByCaption},
-    {"docs/README.windows.txt.in", ByCaption},
-    {"docs/korlfix.1.in", ByCaption},
-    {"desktop/io.github.korlfix.korlfix.metainfo.xml.in", ByCaption},
+    {"docs/README.linux.txt.in", ByCaption},
     {"tests/window/form1_description_test.cpp", ByCaption},
     {"tests/support/repair_cases.h", ByFunction},
 };
@@ -105,6 +104,67 @@ TEST(SourceTree, EveryPlaceThatListsTheRepairsHasEachOfThem) {
     const auto& Names = Listing.Naming == ByCaption ? Captions : Functions;
     for (const std::string& Name : Names) {
       EXPECT_NE(Text.find(Name), std::string::npos) << Listing.File << " has no " << Name;
+    }
+  }
+}
+
+// Flat, as FlatText makes a file.
+std::string Flat(std::string_view Words) {
+  std::string Flat;
+  for (const char C : Words) {
+    const bool Space = std::isspace(static_cast<unsigned char>(C));
+    if (!Space)
+      Flat += C;
+    else if (!Flat.empty() && Flat.back() != ' ')
+      Flat += ' ';
+  }
+  return Flat;
+}
+
+// A text's list of the buttons, each item as it writes it: Button, and what it does in the
+// words the table of repairs has for that text.
+struct TButtonList {
+  std::filesystem::path File;
+  std::string_view Change;  // what to change where the list and the table disagree
+  std::function<std::string(const TRepair&)> Item;
+};
+
+std::string ReadmeItem(const TRepair& Repair) {
+  return "**" + std::string(Repair.Button) + "** " + std::string(Repair.Does);
+}
+
+// The players' texts say of each repair what its row of Repairs (slots/save_repairs.h) says,
+// word for word: README.md and docs/README.linux.txt.in, written by hand, and the texts that
+// cmake/player_texts.cmake makes of the table at build time (which holds that script to it).
+TEST(SourceTree, EveryPlayersTextSaysWhatEachButtonDoesAsTheTableOfRepairs) {
+  const std::filesystem::path Built = KORLFIX_BINARY_DIR;
+  const TButtonList Lists[] = {
+      {Source / "README.md", "README.md's \"What each button does\"", ReadmeItem},
+      {Source / "docs/README.linux.txt.in", "docs/README.linux.txt.in's list of the buttons",
+       [](const TRepair& Repair) {
+         return std::string(Repair.Button) + " " + std::string(Repair.Does);
+       }},
+      {Built / "docs/README.players.md", "cmake/player_texts.cmake", ReadmeItem},
+      {Built / "docs/korlfix.1", "cmake/player_texts.cmake",
+       [](const TRepair& Repair) {
+         return ".TP .B " + std::string(Repair.Button) + " " + std::string(Repair.Manual);
+       }},
+      {Built / "desktop/io.github.korlfix.korlfix.metainfo.xml", "cmake/player_texts.cmake",
+       [](const TRepair& Repair) {
+         return "<li>" + std::string(Repair.Button) + " " + std::string(Repair.Brief) + "</li>";
+       }},
+  };
+  for (const TButtonList& List : Lists) {
+    const std::string Text = FlatText(List.File);
+    ASSERT_FALSE(Text.empty()) << List.File;
+    std::size_t After = 0;  // in the table's order
+    for (const TRepair& Repair : Repairs) {
+      const std::size_t At = Text.find(Flat(List.Item(Repair)), After);
+      EXPECT_NE(At, std::string::npos)
+          << List.File.generic_string() << " does not say what " << Repair.Button
+          << " does as slots/save_repairs.h has it, in the table's order: change " << List.Change
+          << " to \"" << Flat(List.Item(Repair)) << "\"";
+      if (At != std::string::npos) After = At;
     }
   }
 }
