@@ -23,14 +23,11 @@ namespace {
 
 const std::filesystem::path Source = KORLFIX_SOURCE_DIR;
 
-// The file's text with every run of white space made one space, so that a name broken across
-// lines is still found.
-std::string FlatText(const std::filesystem::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Text;
-  Text << In.rdbuf();
+// Words with every run of white space made one space, so that a name broken across lines is
+// still found.
+std::string Flat(std::string_view Words) {
   std::string Flat;
-  for (const char C : Text.str()) {
+  for (const char C : Words) {
     const bool Space = std::isspace(static_cast<unsigned char>(C));
     if (!Space)
       Flat += C;
@@ -38,6 +35,14 @@ std::string FlatText(const std::filesystem::path& Path) {
       Flat += ' ';
   }
   return Flat;
+}
+
+// The file's text, flat.
+std::string FlatText(const std::filesystem::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Text;
+  Text << In.rdbuf();
+  return Flat(Text.str());
 }
 
 std::vector<std::filesystem::path> SourceFiles() {
@@ -108,19 +113,6 @@ TEST(SourceTree, EveryPlaceThatListsTheRepairsHasEachOfThem) {
   }
 }
 
-// Flat, as FlatText makes a file.
-std::string Flat(std::string_view Words) {
-  std::string Flat;
-  for (const char C : Words) {
-    const bool Space = std::isspace(static_cast<unsigned char>(C));
-    if (!Space)
-      Flat += C;
-    else if (!Flat.empty() && Flat.back() != ' ')
-      Flat += ' ';
-  }
-  return Flat;
-}
-
 // A text's list of the buttons, each item as it writes it: Button, and what it does in the
 // words the table of repairs has for that text.
 struct TButtonList {
@@ -162,11 +154,31 @@ TEST(SourceTree, EveryPlayersTextSaysWhatEachButtonDoesAsTheTableOfRepairs) {
       const std::size_t At = Text.find(Flat(List.Item(Repair)), After);
       EXPECT_NE(At, std::string::npos)
           << List.File.generic_string() << " does not say what " << Repair.Button
-          << " does as slots/save_repairs.h has it, in the table's order: change " << List.Change
-          << " to \"" << Flat(List.Item(Repair)) << "\"";
+          << " does as its row in slots/save_repairs.h has it, in the table's order: change "
+          << List.Change << " to say \"" << Flat(List.Item(Repair)) << "\"";
       if (At != std::string::npos) After = At;
     }
   }
+}
+
+// The README's picture is the end-to-end test's (tests/platform/qt/end_to_end_test.cpp), which
+// that test takes in the package's step alone: held here to the window as designed, so that a
+// button added below the others fails the default step until the picture is taken again. The
+// frame Openbox draws around the window there is a border of one pixel and a title bar of 20.
+TEST(SourceTree, TheReadmesPictureIsAsLargeAsTheWindowAsDesigned) {
+  std::ifstream In(Source / "docs/korlfix-window.png", std::ios::binary);
+  unsigned char Head[24] = {};
+  ASSERT_TRUE(In.read(reinterpret_cast<char*>(Head), sizeof Head)) << "docs/korlfix-window.png";
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(Head + 12), 4), "IHDR");
+  const auto BigEndian = [&](int At) {
+    return Head[At] << 24 | Head[At + 1] << 16 | Head[At + 2] << 8 | Head[At + 3];
+  };
+  EXPECT_EQ(
+      std::vector<int>({BigEndian(16), BigEndian(20)}),
+      std::vector<int>({Form1Description.ClientWidth + 2, Form1Description.ClientHeight + 21}))
+      << "docs/korlfix-window.png is not the window of window/Unit1_form.cpp: take it again with "
+         "cmake --build --preset default && tools/with-display.sh ctest --preset default -R "
+         "qt_end_to_end, and copy build/default/tests/platform/qt/korlfix-window.png over it";
 }
 
 // "One" to "twelve" repairs, wherever a text says how many there are.
