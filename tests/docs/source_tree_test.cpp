@@ -129,23 +129,26 @@ std::string ReadmeItem(const TRepair& Repair) {
 // word for word: README.md and docs/README.linux.txt.in, written by hand, and the texts that
 // cmake/player_texts.cmake makes of the table at build time (which holds that script to it).
 TEST(SourceTree, EveryPlayersTextSaysWhatEachButtonDoesAsTheTableOfRepairs) {
-  const std::filesystem::path Built = KORLFIX_BINARY_DIR;
-  const TButtonList Lists[] = {
+  std::vector<TButtonList> Lists = {
       {Source / "README.md", "README.md's \"What each button does\"", ReadmeItem},
       {Source / "docs/README.linux.txt.in", "docs/README.linux.txt.in's list of the buttons",
        [](const TRepair& Repair) {
          return std::string(Repair.Button) + " " + std::string(Repair.Does);
        }},
-      {Built / "docs/README.players.md", "cmake/player_texts.cmake", ReadmeItem},
-      {Built / "docs/korlfix.1", "cmake/player_texts.cmake",
-       [](const TRepair& Repair) {
-         return ".TP .B " + std::string(Repair.Button) + " " + std::string(Repair.Manual);
-       }},
-      {Built / "desktop/io.github.korlfix.korlfix.metainfo.xml", "cmake/player_texts.cmake",
-       [](const TRepair& Repair) {
-         return "<li>" + std::string(Repair.Button) + " " + std::string(Repair.Brief) + "</li>";
-       }},
   };
+#ifdef KORLFIX_BUILT_TEXTS_DIR  // a build with a window makes them; the core's alone does not
+  const std::filesystem::path Built = KORLFIX_BUILT_TEXTS_DIR;
+  Lists.push_back({Built / "docs/README.players.md", "cmake/player_texts.cmake", ReadmeItem});
+  Lists.push_back({Built / "docs/korlfix.1", "cmake/player_texts.cmake", [](const TRepair& Repair) {
+                     return ".TP .B " + std::string(Repair.Button) + " " +
+                            std::string(Repair.Manual);
+                   }});
+  Lists.push_back({Built / "desktop/io.github.korlfix.korlfix.metainfo.xml",
+                   "cmake/player_texts.cmake", [](const TRepair& Repair) {
+                     return "<li>" + std::string(Repair.Button) + " " + std::string(Repair.Brief) +
+                            "</li>";
+                   }});
+#endif
   for (const TButtonList& List : Lists) {
     const std::string Text = FlatText(List.File);
     ASSERT_FALSE(Text.empty()) << List.File;
