@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   const pid_t Child = Start(argv + 2);
   TPlayer Player(X, Child, Watch, Clock);
   try {
-    // The buttons of the three repairs, as the form description names them.
+    // The buttons it times, as the form description names them.
     const TControlDescription &Fix = ControlNamed("Button1"), &Swap = ControlNamed("Button2"),
                               &DoubleH = ControlNamed("Button3");
     Player.WaitForMainWindow();

@@ -4,15 +4,20 @@
 # every build: KorlFix.exe with a README.txt for players and LICENSE.txt, both with Windows
 # line ends as Notepad users expect. It is the same bytes on every build of the same commit
 # (cmake/release_zip.py), which CPack's zip is not: its entries carry the build's time, the
-# builder's user and the permissions of their files.
+# builder's user and the permissions of their files. The texts' lists of the buttons are made
+# of the table of repairs (cmake/player_texts.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/player_texts.cmake)
 if(WIN32)
   set(ZipEntries KorlFix.exe=$<TARGET_FILE:KorlFix>)
   set(ZipTexts)
   foreach(Text IN ITEMS "docs/README.windows.txt.in;README.txt" "LICENSE;LICENSE.txt")
     list(GET Text 0 Source)
     list(GET Text 1 Name)
-    configure_file(${PROJECT_SOURCE_DIR}/${Source} ${PROJECT_BINARY_DIR}/zip/${Name} @ONLY
-                   NEWLINE_STYLE CRLF)
+    # Twice: configure_file ends with CRLF only the lines of its input, not those that a value
+    # brings in (the lists of buttons); the second finds nothing left to replace.
+    configure_file(${PROJECT_SOURCE_DIR}/${Source} ${PROJECT_BINARY_DIR}/zip/lf/${Name} @ONLY)
+    configure_file(${PROJECT_BINARY_DIR}/zip/lf/${Name} ${PROJECT_BINARY_DIR}/zip/${Name}
+                   @ONLY NEWLINE_STYLE CRLF)
     list(APPEND ZipEntries ${Name}=${PROJECT_BINARY_DIR}/zip/${Name})
     list(APPEND ZipTexts ${PROJECT_BINARY_DIR}/zip/${Name})
   endforeach()
@@ -31,7 +36,9 @@ if(WIN32)
 endif()
 
 include(GNUInstallDirs)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/README.players.md RENAME README.md
+configure_file(${PROJECT_SOURCE_DIR}/docs/README.players.md.in
+               ${PROJECT_BINARY_DIR}/docs/README.players.md @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/docs/README.players.md RENAME README.md
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/korlfix)
 configure_file(${PROJECT_SOURCE_DIR}/docs/korlfix.1.in ${PROJECT_BINARY_DIR}/docs/korlfix.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/docs/korlfix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

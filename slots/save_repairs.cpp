@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/application.h"
@@ -16,11 +17,6 @@
 namespace {
 
 constexpr std::uint16_t CentralHallFlagsKept = 0xFEE7;  // clears 0x0008, 0x0010 and 0x0100
-
-// How far into the file a repair must reach before it reads, as the table of repairs has its
-// fields.
-constexpr std::int64_t FixReach = ReachOf(CentralHallFields);
-constexpr std::int64_t RoomCodesReach = ReachOf(RoomCodeFields);
 
 // The field changes of one repair: planned first, then made one after another by Commit inside
 // one edit section of the stream. If a write fails, every byte stored so far gets back the
@@ -160,79 +156,79 @@ void MoveTo(TFileStream& Stream, TRoomCodes From, TRoomCodes To) {
   Edit.Commit();
 }
 
-// The start of every repair: the save opened for this program alone, refused if it ends before
-// Reach. Null where the file has gone since the list was filled: the repair passes it over in
-// silence.
-std::unique_ptr<TFileStream> OpenSave(const std::string& Name, std::int64_t Reach) {
-  if (!FileExists(Name)) return nullptr;
-  auto Stream = std::make_unique<TFileStream>(Name);
-  RequireLength(*Stream, Reach);
-  return Stream;
+// The start of every repair, written here alone: the save opened for this program alone,
+// refused if it ends before the fields the repair reads (as the table of repairs has them),
+// then the repair's Body on it, handed the room codes read first where it takes them. A file
+// that has gone since the list was filled is passed over in silence.
+template <class TBody>
+void WithSave(const std::string& Name, std::span<const TFieldExtent> Reads, TBody Body) {
+  if (!FileExists(Name)) return;
+  TFileStream Stream(Name);
+  RequireLength(Stream, ReachOf(Reads));
+  if constexpr (std::is_invocable_v<TBody, TFileStream&, TRoomCodes>) {
+    Body(Stream, ReadRoomCodes(Stream));
+  } else {
+    Body(Stream);
+  }
 }
 
 }  // namespace
 
 void CentralHallFix(const std::string& Name) {
-  const auto Save = OpenSave(Name, FixReach);
-  if (!Save) return;
-  TFileStream& Stream = *Save;
-  const std::int32_t State = ReadField(Stream, CentralHallState);
-  const std::uint16_t Flags = ReadField(Stream, CentralHallFlags);
+  WithSave(Name, CentralHallFields, [](TFileStream& Stream) {
+    const std::int32_t State = ReadField(Stream, CentralHallState);
+    const std::uint16_t Flags = ReadField(Stream, CentralHallFlags);
 
-  TSaveEdit Edit(Stream);
-  Edit.Change(CentralHallFlags, Flags, static_cast<std::uint16_t>(Flags & CentralHallFlagsKept));
-  if (State == 1) {
-    Edit.Change(CentralHallState, State, 2);
-  } else {
-    Edit.Expect(CentralHallState, State);
-  }
-  Edit.Commit();
-  ShowMessage("Save game fixed");
+    TSaveEdit Edit(Stream);
+    Edit.Change(CentralHallFlags, Flags, static_cast<std::uint16_t>(Flags & CentralHallFlagsKept));
+    if (State == 1) {
+      Edit.Change(CentralHallState, State, 2);
+    } else {
+      Edit.Expect(CentralHallState, State);
+    }
+    Edit.Commit();
+    ShowMessage("Save game fixed");
+  });
 }
 
 void CentralHallSwap(const std::string& Name) {
-  const auto Save = OpenSave(Name, RoomCodesReach);
-  if (!Save) return;
-  TFileStream& Stream = *Save;
-  const TRoomCodes Codes = ReadRoomCodes(Stream);
-
-  // One question per click: a save just moved out of the Central Hall is not offered the way
-  // back in the same run.
-  switch (SaveRoomOf(Codes.Primary, Codes.Secondary)) {
-    case srCentralHall:
-      if (Application.MessageBox("Save game is in Central Hall, place in Surveillance Room?",
-                                 "Swap Rooms", MB_YESNO) != IDYES) {
+  WithSave(Name, RoomCodeFields, [](TFileStream& Stream, TRoomCodes Codes) {
+    // One question per click: a save just moved out of the Central Hall is not offered the way
+    // back in the same run.
+    switch (SaveRoomOf(Codes.Primary, Codes.Secondary)) {
+      case srCentralHall:
+        if (Application.MessageBox("Save game is in Central Hall, place in Surveillance Room?",
+                                   "Swap Rooms", MB_YESNO) != IDYES) {
+          return;
+        }
+        MoveTo(Stream, Codes, SurveillanceRoomCodes);
+        break;
+      case srSurveillanceRoom:
+        if (Application.MessageBox("Save game is in Surveillance Room, place in Central Hall?",
+                                   "Swap Rooms", MB_YESNO) != IDYES) {
+          return;
+        }
+        MoveTo(Stream, Codes, CentralHallCodes);
+        break;
+      case srOther:
         return;
-      }
-      MoveTo(Stream, Codes, SurveillanceRoomCodes);
-      break;
-    case srSurveillanceRoom:
-      if (Application.MessageBox("Save game is in Surveillance Room, place in Central Hall?",
-                                 "Swap Rooms", MB_YESNO) != IDYES) {
-        return;
-      }
-      MoveTo(Stream, Codes, CentralHallCodes);
-      break;
-    case srOther:
-      return;
-  }
-  ShowMessage("Player moved");
+    }
+    ShowMessage("Player moved");
+  });
 }
 
 void DoubleHFix(const std::string& Name) {
-  const auto Save = OpenSave(Name, RoomCodesReach);
-  if (!Save) return;
-  TFileStream& Stream = *Save;
-  const TRoomCodes Codes = ReadRoomCodes(Stream);
-  if (SaveRoomOf(Codes.Primary, Codes.Secondary) != srSurveillanceRoom) {
-    ShowMessage("This repair will only work if you are in the Surveillance Room");
-    return;
-  }
-  RequireLength(Stream, DoubleHState.End());  // a save too short for it is never grown
-  TSaveEdit Edit(Stream);
-  Edit.Expect(RoomCodePrimary, Codes.Primary);
-  Edit.Expect(RoomCodeSecondary, Codes.Secondary);
-  Edit.Set(DoubleHState, 0);  // never read, so there is no earlier value to restore
-  Edit.Commit();
-  ShowMessage("Double H Fixed");
+  WithSave(Name, RoomCodeFields, [](TFileStream& Stream, TRoomCodes Codes) {
+    if (SaveRoomOf(Codes.Primary, Codes.Secondary) != srSurveillanceRoom) {
+      ShowMessage("This repair will only work if you are in the Surveillance Room");
+      return;
+    }
+    RequireLength(Stream, DoubleHState.End());  // a save too short for it is never grown
+    TSaveEdit Edit(Stream);
+    Edit.Expect(RoomCodePrimary, Codes.Primary);
+    Edit.Expect(RoomCodeSecondary, Codes.Secondary);
+    Edit.Set(DoubleHState, 0);  // never read, so there is no earlier value to restore
+    Edit.Commit();
+    ShowMessage("Double H Fixed");
+  });
 }

@@ -1,4 +1,4 @@
-// The three repairs. Each takes a slot name, edits that slot file in place and tells the user
+// The repairs. Each takes a slot name, edits that slot file in place and tells the user
 // the outcome. A file that has gone since the list was filled is passed over in silence;
 // every refusal and failure is raised, with the save left as it was wherever it can be.
 #pragma once
@@ -34,6 +34,14 @@ struct TRepair {
   void (*Run)(const std::string& Name);
   std::span<const TFieldExtent> Reads;
   std::span<const TFieldExtent> Writes;
+  // Its button's caption and what it does, in the players' words: as the players' READMEs say
+  // it (Does), as the manual page's source says it, a line each "\n" (Manual), and in brief, as
+  // the metainfo says it (Brief). The lists of the texts made at build time are made of these
+  // (cmake/player_texts.cmake); tests/docs/source_tree_test.cpp holds the others to them.
+  std::string_view Button;
+  std::string_view Does;
+  std::string_view Manual;
+  std::string_view Brief;
 
   // A file that ends before this is refused as too short.
   constexpr std::int64_t Reach() const { return std::max(ReachOf(Reads), ReachOf(Writes)); }
@@ -43,12 +51,24 @@ inline constexpr TFieldExtent CentralHallFields[] = {CentralHallState, CentralHa
 inline constexpr TFieldExtent RoomCodeFields[] = {RoomCodePrimary, RoomCodeSecondary};
 inline constexpr TFieldExtent DoubleHFields[] = {DoubleHState};
 
-// Every repair, in the window's order from the top: the one list that the tests, the fuzzer
-// and the benchmark go through.
+// Every repair, in the window's order from the top: the one list that the tests, the fuzzer,
+// the benchmark and the players' texts go through.
 // clang-format off
 inline constexpr TRepair Repairs[] = {
-  {.Name = "CentralHallFix",  .Run = CentralHallFix,  .Reads = CentralHallFields, .Writes = CentralHallFields},
-  {.Name = "CentralHallSwap", .Run = CentralHallSwap, .Reads = RoomCodeFields,    .Writes = RoomCodeFields},
-  {.Name = "DoubleHFix",      .Run = DoubleHFix,      .Reads = RoomCodeFields,    .Writes = DoubleHFields},
+  {.Name = "CentralHallFix",  .Run = CentralHallFix,  .Reads = CentralHallFields, .Writes = CentralHallFields,
+   .Button = "Central Hall Fix",
+   .Does = "unsticks the Central Hall in that save, wherever the player stands, and says \"Save game fixed\".",
+   .Manual = "unsticks the Central Hall in that save, wherever the player stands, and says\n\\(lqSave game fixed\\(rq.",
+   .Brief = "unsticks the Central Hall, wherever the player stands."},
+  {.Name = "CentralHallSwap", .Run = CentralHallSwap, .Reads = RoomCodeFields,    .Writes = RoomCodeFields,
+   .Button = "Central Hall Swap",
+   .Does = "moves the player from the Central Hall to the Surveillance Room, or from the Surveillance Room back to the Central Hall, once you answer Yes. For a save in any other room it does nothing.",
+   .Manual = "moves the player from the Central Hall to the Surveillance Room, or from the Surveillance\nRoom back to the Central Hall, once the question is answered Yes.\nFor a save in any other room it does nothing.",
+   .Brief = "moves the player between the Central Hall and the Surveillance Room."},
+  {.Name = "DoubleHFix",      .Run = DoubleHFix,      .Reads = RoomCodeFields,    .Writes = DoubleHFields,
+   .Button = "Double H Fix",
+   .Does = "unsticks the Double H, but only in a save whose player stands in the Surveillance Room; anywhere else it tells you so and changes nothing.",
+   .Manual = "unsticks the Double H, but only in a save whose player stands in the Surveillance Room;\nanywhere else it says so and changes nothing.",
+   .Brief = "unsticks the Double H, for a player in the Surveillance Room."},
 };
 // clang-format on

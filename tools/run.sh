@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program, fills a fresh demo folder in the build tree with generated slot files
 # and starts korlfix there, the way a new user first tries it.
-#   slot0.sav  in the Central Hall, stuck: all three repairs have something to do
+#   slot0.sav  in the Central Hall, stuck: each repair has something to do
 #   slot2.sav  in the Surveillance Room
 #   slot3.sav  in another room
 #   slot4.sav  too short to be a save

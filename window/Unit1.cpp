@@ -7,7 +7,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// The members of TForm1 that its description names.
+// The members of TForm1 that its description names, one a row (kept so from a fifth row on,
+// where clang-format would pack them).
+// clang-format off
 constexpr TPublished<TForm1>::TFieldEntry Form1Fields[] = {
     {"Button1", &TForm1::Button1},
     {"ListBox1", &TForm1::ListBox1},
@@ -21,6 +23,7 @@ constexpr TPublished<TForm1>::TMethodEntry Form1Methods[] = {
     {"Button3Click", &TForm1::Button3Click},
     {"Button2Click", &TForm1::Button2Click},
 };
+// clang-format on
 
 }  // namespace
 

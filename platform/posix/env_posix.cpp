@@ -189,35 +189,48 @@ TFileStream::TFileStream(const std::string& FileName) : FullPath(FullPathOf(File
 
 TFileStream::~TFileStream() = default;
 
+namespace {
+
+// Read and Write: Call (pread, pwrite) made from Position on, each call taking up where the
+// last left off, until Count bytes have moved; a call the system interrupted is made again. A
+// call that moves nothing ends it: at the end of the file for a read (Stalled none), with
+// Stalled raised for a write. Every byte moved counts at once in Position, and in Grown, the
+// length a write makes longer, so that both are true when a later call fails.
+template <class TError, class TCall>
+int Transfer(std::string_view Action, const std::string& FullPath, std::int64_t& Position,
+             std::int64_t* Grown, std::optional<int> Stalled, int Count, TCall Call) {
+  int Done = 0;
+  while (Done < Count) {
+    const ssize_t Moved = Call(Done, static_cast<std::size_t>(Count - Done));
+    if (Moved < 0 && errno == EINTR) continue;
+    if (Moved < 0) RaiseFileError<TError>(Action, FullPath, errno);
+    if (Moved == 0) {
+      if (!Stalled) break;
+      RaiseFileError<TError>(Action, FullPath, *Stalled);
+    }
+    Done += static_cast<int>(Moved);
+    Position += Moved;
+    if (Grown) *Grown = std::max(*Grown, Position);
+  }
+  return Done;
+}
+
+}  // namespace
+
 int TFileStream::Read(void* Buffer, int Count) {
   if (!File) return 0;
   auto* Bytes = static_cast<char*>(Buffer);
-  int Done = 0;
-  while (Done < Count) {
-    const ssize_t Got = ::pread(File->Fd, Bytes + Done, Count - Done, Position);
-    if (Got < 0 && errno == EINTR) continue;
-    if (Got < 0) RaiseFileError<EReadError>(ReadAction, FullPath, errno);
-    if (Got == 0) break;  // end of file
-    Done += static_cast<int>(Got);
-    Position += Got;
-  }
-  return Done;
+  return Transfer<EReadError>(
+      ReadAction, FullPath, Position, nullptr, std::nullopt, Count,
+      [&](int Done, std::size_t Left) { return ::pread(File->Fd, Bytes + Done, Left, Position); });
 }
 
 int TFileStream::Write(const void* Buffer, int Count) {
   if (!File) RaiseFileError<EWriteError>(WriteAction, FullPath, EBADF);
   const auto* Bytes = static_cast<const char*>(Buffer);
-  int Done = 0;
-  while (Done < Count) {
-    const ssize_t Put = ::pwrite(File->Fd, Bytes + Done, Count - Done, Position);
-    if (Put < 0 && errno == EINTR) continue;
-    if (Put < 0) RaiseFileError<EWriteError>(WriteAction, FullPath, errno);
-    if (Put == 0) RaiseFileError<EWriteError>(WriteAction, FullPath, ENOSPC);  // no progress
-    Done += static_cast<int>(Put);
-    Position += Put;
-    File->Size = std::max(File->Size, Position);
-  }
-  return Done;
+  return Transfer<EWriteError>(
+      WriteAction, FullPath, Position, &File->Size, ENOSPC, Count,
+      [&](int Done, std::size_t Left) { return ::pwrite(File->Fd, Bytes + Done, Left, Position); });
 }
 
 void TFileStream::Flush() {

@@ -128,6 +128,36 @@ OVERLAPPED At(std::int64_t Position) {
   return Where;
 }
 
+// What one ReadFile or WriteFile did: the bytes it moved, and the error it failed with.
+struct TMoved {
+  DWORD Bytes;
+  std::optional<DWORD> Failed;
+};
+
+// Read and Write: Call (ReadFile, WriteFile) made from Position on, each call taking up where
+// the last left off, until Count bytes have moved. A call that moves nothing ends it: at the
+// end of the file for a read (Stalled none), with Stalled raised for a write. Every byte moved
+// counts at once in Position, and in Grown, the length a write makes longer, so that both are
+// true when this call or a later one fails.
+template <class TError, class TCall>
+int Transfer(std::string_view Action, const std::string& FullPath, std::int64_t& Position,
+             std::int64_t* Grown, std::optional<DWORD> Stalled, int Count, TCall Call) {
+  int Done = 0;
+  while (Done < Count) {
+    OVERLAPPED Where = At(Position);
+    const TMoved Moved = Call(Done, static_cast<DWORD>(Count - Done), Where);
+    Done += static_cast<int>(Moved.Bytes);
+    Position += Moved.Bytes;
+    if (Grown) *Grown = std::max(*Grown, Position);
+    if (Moved.Failed) RaiseFileError<TError>(Action, FullPath, *Moved.Failed);
+    if (Moved.Bytes == 0) {
+      if (!Stalled) break;
+      RaiseFileError<TError>(Action, FullPath, *Stalled);
+    }
+  }
+  return Done;
+}
+
 }  // namespace
 
 // Nothing is inherited here that the stream relies on: its exclusion is the open's share mode.
@@ -205,44 +235,33 @@ TFileStream::~TFileStream() = default;
 int TFileStream::Read(void* Buffer, int Count) {
   if (!File) return 0;
   auto* Bytes = static_cast<char*>(Buffer);
-  int Done = 0;
-  while (Done < Count) {
-    OVERLAPPED Where = At(Position);
-    DWORD Got = 0;
-    if (!FileCalls().ReadFile(File->Handle, Bytes + Done, static_cast<DWORD>(Count - Done), &Got,
-                              &Where)) {
-      const DWORD Code = GetLastError();
-      if (Code == ERROR_HANDLE_EOF) break;
-      RaiseFileError<EReadError>(ReadAction, FullPath, Code);
-    }
-    if (Got == 0) break;  // end of file
-    Done += static_cast<int>(Got);
-    Position += Got;
-  }
-  return Done;
+  return Transfer<EReadError>(
+      ReadAction, FullPath, Position, nullptr, std::nullopt, Count,
+      [&](int Done, DWORD Left, OVERLAPPED& Where) -> TMoved {
+        DWORD Got = 0;
+        if (FileCalls().ReadFile(File->Handle, Bytes + Done, Left, &Got, &Where)) return {Got, {}};
+        const DWORD Code = GetLastError();
+        if (Code == ERROR_HANDLE_EOF) return {0, {}};  // what it read is not counted
+        return {0, Code};
+      });
 }
 
 int TFileStream::Write(const void* Buffer, int Count) {
   if (!File) RaiseFileError<EWriteError>(WriteAction, FullPath, ERROR_INVALID_HANDLE);
   const auto* Bytes = static_cast<const char*>(Buffer);
-  int Done = 0;
-  while (Done < Count) {
-    OVERLAPPED Where = At(Position);
-    DWORD Put = 0;
-    const BOOL Wrote = FileCalls().WriteFile(File->Handle, Bytes + Done,
-                                             static_cast<DWORD>(Count - Done), &Put, &Where);
-    const DWORD Code = GetLastError();
-    // A write refused part way may have stored some bytes all the same: Position counts them,
-    // so that the caller knows what reached the file.
-    Put = std::min<DWORD>(Put, static_cast<DWORD>(Count - Done));
-    Done += static_cast<int>(Put);
-    Position += Put;
-    File->Size = std::max(File->Size, Position);
-    if (!Wrote) RaiseFileError<EWriteError>(WriteAction, FullPath, Code);
-    if (Put == 0)
-      RaiseFileError<EWriteError>(WriteAction, FullPath, ERROR_DISK_FULL);  // no progress
-  }
-  return Done;
+  return Transfer<EWriteError>(WriteAction, FullPath, Position, &File->Size, ERROR_DISK_FULL, Count,
+                               [&](int Done, DWORD Left, OVERLAPPED& Where) -> TMoved {
+                                 DWORD Put = 0;
+                                 const BOOL Wrote = FileCalls().WriteFile(
+                                     File->Handle, Bytes + Done, Left, &Put, &Where);
+                                 const DWORD Code = GetLastError();
+                                 // A write refused part way may have stored some bytes all the
+                                 // same: they count, so that the caller knows what reached the
+                                 // file.
+                                 Put = std::min(Put, Left);
+                                 if (Wrote) return {Put, {}};
+                                 return {Put, Code};
+                               });
 }
 
 void TFileStream::Flush() {

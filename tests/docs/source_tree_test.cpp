@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "slots/save_repairs.h"
@@ -22,14 +23,11 @@ namespace {
 
 const std::filesystem::path Source = KORLFIX_SOURCE_DIR;
 
-// The file's text with every run of white space made one space, so that a name broken across
-// lines is still found.
-std::string FlatText(const std::filesystem::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Text;
-  Text << In.rdbuf();
+// Words with every run of white space made one space, so that a name broken across lines is
+// still found.
+std::string Flat(std::string_view Words) {
   std::string Flat;
-  for (const char C : Text.str()) {
+  for (const char C : Words) {
     const bool Space = std::isspace(static_cast<unsigned char>(C));
     if (!Space)
       Flat += C;
@@ -37,6 +35,14 @@ std::string FlatText(const std::filesystem::path& Path) {
       Flat += ' ';
   }
   return Flat;
+}
+
+// The file's text, flat.
+std::string FlatText(const std::filesystem::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Text;
+  Text << In.rdbuf();
+  return Flat(Text.str());
 }
 
 std::vector<std::filesystem::path> SourceFiles() {
@@ -77,15 +83,13 @@ struct TListing {
   TNaming Naming;
 };
 
-// The places outside the program that have a line, a row or a case for each repair, each named
-// on docs/architecture.md ("A fourth repair"). The other tests read the repairs from the table
-// of repairs, its cases and the window's description.
+// The places outside the program, written by hand, that have a line, a row or a case for each
+// repair, each named on docs/architecture.md ("What a new repair touches"). The players' texts
+// made at build time take their lists from the table of repairs; the other tests read the
+// repairs from that table, its cases and the window's description.
 const TListing Listings[] = {
     {"README.md", ByCaption},
-    {"docs/README.players.md", ByCaption},
-    {"docs/README.windows.txt.in", ByCaption},
-    {"docs/korlfix.1.in", ByCaption},
-    {"desktop/io.github.korlfix.korlfix.metainfo.xml.in", ByCaption},
+    {"docs/README.linux.txt.in", ByCaption},
     {"tests/window/form1_description_test.cpp", ByCaption},
     {"tests/support/repair_cases.h", ByFunction},
 };
@@ -107,6 +111,77 @@ TEST(SourceTree, EveryPlaceThatListsTheRepairsHasEachOfThem) {
       EXPECT_NE(Text.find(Name), std::string::npos) << Listing.File << " has no " << Name;
     }
   }
+}
+
+// A text's list of the buttons, each item as it writes it: Button, and what it does in the
+// words the table of repairs has for that text.
+struct TButtonList {
+  std::filesystem::path File;
+  std::string_view Change;  // what to change where the list and the table disagree
+  std::function<std::string(const TRepair&)> Item;
+};
+
+std::string ReadmeItem(const TRepair& Repair) {
+  return "**" + std::string(Repair.Button) + "** " + std::string(Repair.Does);
+}
+
+// The players' texts say of each repair what its row of Repairs (slots/save_repairs.h) says,
+// word for word: README.md and docs/README.linux.txt.in, written by hand, and the texts that
+// cmake/player_texts.cmake makes of the table at build time (which holds that script to it).
+TEST(SourceTree, EveryPlayersTextSaysWhatEachButtonDoesAsTheTableOfRepairs) {
+  std::vector<TButtonList> Lists = {
+      {Source / "README.md", "README.md's \"What each button does\"", ReadmeItem},
+      {Source / "docs/README.linux.txt.in", "docs/README.linux.txt.in's list of the buttons",
+       [](const TRepair& Repair) {
+         return std::string(Repair.Button) + " " + std::string(Repair.Does);
+       }},
+  };
+#ifdef KORLFIX_BUILT_TEXTS_DIR  // a build with a window makes them; the core's alone does not
+  const std::filesystem::path Built = KORLFIX_BUILT_TEXTS_DIR;
+  Lists.push_back({Built / "docs/README.players.md", "cmake/player_texts.cmake", ReadmeItem});
+  Lists.push_back({Built / "docs/korlfix.1", "cmake/player_texts.cmake", [](const TRepair& Repair) {
+                     return ".TP .B " + std::string(Repair.Button) + " " +
+                            std::string(Repair.Manual);
+                   }});
+  Lists.push_back({Built / "desktop/io.github.korlfix.korlfix.metainfo.xml",
+                   "cmake/player_texts.cmake", [](const TRepair& Repair) {
+                     return "<li>" + std::string(Repair.Button) + " " + std::string(Repair.Brief) +
+                            "</li>";
+                   }});
+#endif
+  for (const TButtonList& List : Lists) {
+    const std::string Text = FlatText(List.File);
+    ASSERT_FALSE(Text.empty()) << List.File;
+    std::size_t After = 0;  // in the table's order
+    for (const TRepair& Repair : Repairs) {
+      const std::size_t At = Text.find(Flat(List.Item(Repair)), After);
+      EXPECT_NE(At, std::string::npos)
+          << List.File.generic_string() << " does not say what " << Repair.Button
+          << " does as its row in slots/save_repairs.h has it, in the table's order: change "
+          << List.Change << " to say \"" << Flat(List.Item(Repair)) << "\"";
+      if (At != std::string::npos) After = At;
+    }
+  }
+}
+
+// The README's picture is the end-to-end test's (tests/platform/qt/end_to_end_test.cpp), which
+// that test takes in the package's step alone: held here to the window as designed, so that a
+// button added below the others fails the default step until the picture is taken again. The
+// frame Openbox draws around the window there is a border of one pixel and a title bar of 20.
+TEST(SourceTree, TheReadmesPictureIsAsLargeAsTheWindowAsDesigned) {
+  std::ifstream In(Source / "docs/korlfix-window.png", std::ios::binary);
+  unsigned char Head[24] = {};
+  ASSERT_TRUE(In.read(reinterpret_cast<char*>(Head), sizeof Head)) << "docs/korlfix-window.png";
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(Head + 12), 4), "IHDR");
+  const auto BigEndian = [&](int At) {
+    return Head[At] << 24 | Head[At + 1] << 16 | Head[At + 2] << 8 | Head[At + 3];
+  };
+  EXPECT_EQ(
+      std::vector<int>({BigEndian(16), BigEndian(20)}),
+      std::vector<int>({Form1Description.ClientWidth + 2, Form1Description.ClientHeight + 21}))
+      << "docs/korlfix-window.png is not the window of window/Unit1_form.cpp: take it again with "
+         "cmake --build --preset default && tools/with-display.sh ctest --preset default -R "
+         "qt_end_to_end, and copy build/default/tests/platform/qt/korlfix-window.png over it";
 }
 
 // "One" to "twelve" repairs, wherever a text says how many there are.

@@ -1,6 +1,6 @@
 // The table of repairs, its cases and the window agree: every repair of Repairs has its cases,
 // among them a save it changes, and one button of TForm1, whose published handler runs it, in
-// the table's order from the top.
+// the table's order from the top, with the caption its row gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,6 +133,9 @@ TEST_F(RepairTableTest, EveryRepairHasOneButtonThatRunsItInTheTablesOrderFromThe
         << "one button whose click does what the repair does";
     EXPECT_EQ(Clicked[i], Ran) << "the button at its place from the top: " << Buttons[i]->Name
                                << ", \"" << Buttons[i]->Caption << "\"";
+    EXPECT_EQ(Buttons[i]->Caption, Repair.Button)
+        << "its button's caption, in window/Unit1_form.cpp and in its row of Repairs "
+           "(slots/save_repairs.h), from which the players' texts are made";
   }
 }
 
