@@ -21,7 +21,7 @@ chosen() { [[ $steps == *" $1 "* ]]; }
 # One install of everything: the builds, the window tests, the Windows build, the fuzzer, the
 # benchmark's smoke run, the icon's tools and Qt's translations, and the Debian build with
 # the checks of what the packages carry.
-tools/install-deps.sh build window windows fuzz bench desktop package debian13
+tools/install-deps.sh build window german windows fuzz bench desktop package debian13
 
 # What the tests make for a while (working folders, Wine's server folder, xvfb-run's
 # authority file) stays in the build tree and goes at the end.
