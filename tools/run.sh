@@ -10,6 +10,9 @@ cd "$(dirname "$0")/.."
 
 no_display() {
   echo "run: no display to open the window on (DISPLAY is ${DISPLAY:-not set}); run this from a desktop session" >&2
+  # On a machine without one, a picture of the window: the README's, or one taken here.
+  echo "run: without one, docs/korlfix-window.png shows the window; or take a picture of it on a virtual screen:" \
+    "xvfb-run -a bash -c 'bash $(printf '%q' "$(realpath "$0")") & timeout 900 xdotool search --sync --name \"^KORL Fix\$\" >/dev/null && sleep 1 && import -window root korlfix.png; kill \$!'" >&2
   exit 1
 }
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || no_display
