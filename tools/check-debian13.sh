@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The test command as a newcomer on Debian 13 runs it, and the package built here on Debian 12
-# installed there as a player installs it: in a fresh Debian 13 root (tools/debian13-root.sh,
+# The test command as a newcomer on Debian 13 runs it, and the package built here (on Debian
+# 12, where the release is made) installed there as a player installs it: in a fresh Debian 13 root (tools/debian13-root.sh,
 # build/debian13/root), as root, from a repository of the checkout's files (committed or not)
 # in /root, tools/test.sh installs what it needs and runs the format check, the windows,
 # default and asan presets' tests (Wine 10, GCC 14, Qt 6.8), the benchmark's smoke run and
@@ -54,4 +54,5 @@ done
 [ -z "$left" ] || { echo "debian13: the root's run left behind: $left" >&2; exit 1; }
 [ "$status" -eq 0 ] || { echo "debian13: failed (the root stays in $root)" >&2; exit "$status"; }
 rm -rf --one-file-system "$root"
-echo "debian13: the tests, and the package built on Debian 12, pass on Debian 13 (${SECONDS}s)"
+built_on=$(. /etc/os-release && echo "${PRETTY_NAME:-$ID}")
+echo "debian13: the tests, and the package built here on $built_on, pass on Debian 13 (${SECONDS}s)"
