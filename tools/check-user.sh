@@ -22,9 +22,20 @@ name=korlfix-user-$(pwd -P | sha256sum | cut -c1-8)
 home=
 take_down() {
   if id -u "$name" >/dev/null 2>&1; then
-    # Every process of the user's is this run's: Xvfb, Wine's server, what a test left.
-    pkill -KILL -U "$name" 2>/dev/null || true
-    for _ in $(seq 50); do pgrep -U "$name" >/dev/null || break; sleep 0.1; done
+    # Every process of the user's is this run's: Xvfb, Wine's server, what a test left. Found
+    # in /proc, as a minimal root (Debian 13's) has no pkill.
+    local uid process left
+    uid=$(id -u "$name")
+    for _ in $(seq 50); do
+      left=no
+      for process in /proc/[0-9]*; do
+        [ "$(stat -c %u "$process" 2>/dev/null)" = "$uid" ] || continue
+        kill -KILL "${process#/proc/}" 2>/dev/null && left=yes
+      done
+      [ "$left" = yes ] || break
+      sleep 0.1
+    done
+    local old_home
     old_home=$(getent passwd "$name" | cut -d: -f6)
     userdel "$name"
     case "$old_home" in */korlfix-user-*) rm -rf --one-file-system "$old_home" ;; esac
