@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cannot() { echo "user: no pass as a normal user here: $*" >&2; exit 77; }
-[ "$(id -u)" -eq 0 ] || cannot "making a user needs root (this run is one already)"
+[ "$(id -u)" -eq 0 ] || cannot "this run is one already (making another user needs root)"
 for tool in useradd userdel runuser; do
   command -v "$tool" >/dev/null || cannot "$tool is missing"
 done
@@ -90,4 +90,4 @@ if [ "$status" -ne 0 ]; then
   cp "$log" build/user.log
   exit "$status"
 fi
-cp "$log" build/user.log; echo "user: as a normal user ($name, home 0700), bash tools/run.sh opened the window and bash tools/test.sh default passed (${SECONDS}s)"
+echo "user: as a normal user ($name, home 0700), bash tools/run.sh opened the window and bash tools/test.sh default passed (${SECONDS}s)"

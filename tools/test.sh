@@ -37,9 +37,6 @@ tools/install-deps.sh build window german windows fuzz bench desktop package deb
 export TMPDIR=$PWD/build/tmp
 rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 
-# The Debian 13 base the portable and Debian 13 steps copy their roots from, debootstrapped
-# (where it is missing or old) in the background while the builds take the cores: it mostly
-# waits on the network. Those steps wait for it, and say why where none could be made.
 # On leaving: what runs in the background ends, and a failed step says how to go on from it.
 background=() step=
 leave() {
@@ -52,6 +49,9 @@ leave() {
 trap leave EXIT
 begin() { step=$1; echo "== ${2:-$1}"; }  # STEP [TITLE]
 
+# The Debian 13 base the portable and Debian 13 steps copy their roots from, debootstrapped
+# (where it is missing or old) in the background while the builds take the cores: it mostly
+# waits on the network. Those steps wait for it, and say why where none could be made.
 if chosen portable || chosen debian13; then
   setsid tools/debian13-root.sh base >"$TMPDIR/debian13-base.log" 2>&1 &
   background+=($!)
