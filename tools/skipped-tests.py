@@ -17,7 +17,7 @@ def reason(output):
             return lines[number + 1]
     for line in reversed(lines):
         if "skipped" in line.lower() and not line.startswith("[  SKIPPED ]"):
-            return line
+            return line.split("skipped: ", 1)[-1]  # "full_disks: skipped: WHY": WHY
     return lines[-1] if lines else "(it said nothing)"
 
 
