@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The test command as a newcomer on Debian 13 runs it, and the package built here on Debian 12
-# installed there as a player installs it: in a fresh Debian 13 root (tools/debian13-root.sh,
+# The test command as a newcomer on Debian 13 runs it, and the package built here (on Debian
+# 12, where the release is made) installed there as a player installs it: in a fresh Debian 13 root (tools/debian13-root.sh,
 # build/debian13/root), as root, from a repository of the checkout's files (committed or not)
 # in /root, tools/test.sh installs what it needs and runs the format check, the windows,
-# default and asan presets' tests (Wine 10, GCC 14, Qt 6.8), the benchmark's smoke run and
+# default and asan presets' tests (Wine 10, GCC 14, Qt 6.8), the README's commands as a normal
+# user made there (tools/check-user.sh), the benchmark's smoke run and
 # the fuzzer for 10 seconds (clang 19); then `apt-get install ./korlfix_…deb` installs
 # build/deb's package, and the test command's package step checks it as installed (lintian,
 # the desktop files, the end-to-end tests on the korlfix apt installed).
@@ -24,7 +25,7 @@ if [ "${1:-}" = --inside ]; then
   package=$2
   cd "$(dirname "$0")/.."
   tools/test.sh format
-  KORLFIX_FUZZ_SECONDS=10 unshare --net tools/test.sh windows default asan bench fuzz
+  KORLFIX_FUZZ_SECONDS=10 unshare --net tools/test.sh windows default user asan bench fuzz
   echo "== debian13: apt-get install ./$(basename "$package")"
   (cd "$(dirname "$package")" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$(basename "$package")")
   KORLFIX_INSTALLED_DEB=$package unshare --net tools/test.sh deb
@@ -54,4 +55,5 @@ done
 [ -z "$left" ] || { echo "debian13: the root's run left behind: $left" >&2; exit 1; }
 [ "$status" -eq 0 ] || { echo "debian13: failed (the root stays in $root)" >&2; exit "$status"; }
 rm -rf --one-file-system "$root"
-echo "debian13: the tests, and the package built on Debian 12, pass on Debian 13 (${SECONDS}s)"
+built_on=$(. /etc/os-release && echo "${PRETTY_NAME:-$ID}")
+echo "debian13: the tests, as root and as a normal user, and the package built here on $built_on, pass on Debian 13 (${SECONDS}s)"

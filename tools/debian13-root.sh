@@ -3,10 +3,10 @@
 # stable release would. The base is debootstrapped once (minbase, from the archive this
 # machine's apt uses) into build/debian13/base and remade when that archive changes or after a
 # week; each root is a clean copy of it. Commands run in a root as its root user, in a mount
-# and PID namespace of their own whose root it is: /proc, /sys, /dev (its own pts and shm), a
-# tmpfs /tmp and apt's package cache (kept in build/debian13/archives) are mounted there only,
-# so the kernel undoes every mount and ends every process left behind when the command ends,
-# fails or is interrupted.
+# and PID namespace of their own whose root it is: /proc, /sys, /dev (its own pts and shm, and
+# the loop devices), a tmpfs /tmp and apt's package cache (kept in build/debian13/archives) are
+# mounted there only, so the kernel undoes every mount and ends every process left behind when
+# the command ends, fails or is interrupted.
 # Usage: tools/debian13-root.sh new ROOT            (ROOT emptied first)
 #        tools/debian13-root.sh base                (only the base, made ahead of time)
 #        tools/debian13-root.sh run ROOT COMMAND...
@@ -91,7 +91,13 @@ check_can() {
   [ "$(id -u)" -eq 0 ] || cannot "it needs root"
   command -v debootstrap >/dev/null || cannot "debootstrap is not installed (tools/install-deps.sh debian13)"
   command -v wget >/dev/null || cannot "wget is not installed"
-  unshare --mount --pid --fork true 2>/dev/null || cannot "no mount and PID namespaces may be made here"
+  if ! unshare --mount --pid --fork true 2>/dev/null; then
+    # In a plain chroot the namespaces may be made, but / is no mount point: its propagation
+    # cannot be changed, and the root's pivot_root needs one.
+    ! unshare --mount --pid --fork --propagation unchanged true 2>/dev/null ||
+      cannot "/ is not a mount point (a plain chroot?): bind-mount the chroot onto itself (mount --bind DIR DIR) before entering it, or run this outside it"
+    cannot "no mount and PID namespaces may be made here"
+  fi
 }
 
 [ $# -ge 2 ] || [ "$*" = base ] ||
@@ -144,6 +150,11 @@ case "$command" in
       touch "$root/dev/$node"
       mount --bind "/dev/$node" "$root/dev/$node"
     done
+    # The full-disk tests' loop devices: the control, and nodes for the devices it hands out,
+    # which a devtmpfs would make as they come.
+    touch "$root/dev/loop-control"
+    mount --bind /dev/loop-control "$root/dev/loop-control"
+    for number in $(seq 0 63); do mknod -m 0660 "$root/dev/loop$number" b 7 "$number"; done
     mkdir "$root/dev/pts" "$root/dev/shm"
     mount -t devpts -o newinstance,nosuid,noexec,gid=5,mode=0620,ptmxmode=0666 devpts "$root/dev/pts"
     ln -s pts/ptmx "$root/dev/ptmx"

@@ -10,11 +10,15 @@ cd "$(dirname "$0")/.."
 
 no_display() {
   echo "run: no display to open the window on (DISPLAY is ${DISPLAY:-not set}); run this from a desktop session" >&2
+  # On a machine without one, a picture of the window: the README's, or one taken here.
+  echo "run: without one, docs/korlfix-window.png shows the window; or take a picture of it on a virtual screen:" \
+    "xvfb-run -a bash -c 'bash $(printf '%q' "$(realpath "$0")") & until xdotool search --name \"^KORL Fix\$\" >/dev/null; do kill -0 \$! || exit; sleep 1; done; sleep 1; import -window root korlfix.png; kill \$!'" >&2
   exit 1
 }
-[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || no_display
-
+# What is missing first, so that a newcomer learns it at once; the window group brings what the
+# line for a machine without a display uses.
 tools/install-deps.sh build window desktop
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || no_display
 
 cmake --preset default >/dev/null
 cmake --build --preset default --target korlfix korl-demo-saves -j "$(nproc)"

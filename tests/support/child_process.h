@@ -79,7 +79,7 @@ std::string InChildProcess(TFunction Function) {
 
 // Runs Function in a child process as another user (nobody), with none of root's rights in
 // effect: the system grants it no lease on root's files. Its saved user id stays root's, so that
-// a process it starts can be root again (TakeBackRoot), as the owner of those files.
+// a process it starts can be root again (TakeBackTheOwner), as the owner of those files.
 template <class TFunction>
 std::string AsAnotherUser(TFunction Function) {
   return InChildProcess([&] {
@@ -89,5 +89,12 @@ std::string AsAnotherUser(TFunction Function) {
   });
 }
 
-// Root again in a process started under AsAnotherUser; true when it is root now.
-inline bool TakeBackRoot() { return ::geteuid() == 0 || ::seteuid(0) == 0; }
+// The user the test runs as again, the owner of the files it made: root in a process started
+// under AsAnotherUser, which keeps root as its saved id; with All, as real and saved id too,
+// for a program it starts. True when it is that user now.
+inline bool TakeBackTheOwner(bool All = false) {
+  uid_t Real = 0, Effective = 0, Saved = 0;
+  if (::getresuid(&Real, &Effective, &Saved) != 0) return false;
+  if (All) return ::setresuid(Saved, Saved, Saved) == 0;
+  return Effective == Saved || ::seteuid(Saved) == 0;
+}

@@ -161,7 +161,10 @@ def bring_up(folder, kinds):
         if kind != "tmpfs" and kind not in IMAGES:
             raise SystemExit(f"full_disks: no file system {kind}")
     if os.geteuid() != 0:
-        skip("loop file systems need root")
+        # Not a tmpfs in a user's own mount namespace either: Wine's server, which opens the
+        # files of the programs under Wine, would not see it there.
+        skip("mounting a loop file system needs root" if any(kind in IMAGES for kind in kinds)
+             else "mounting a tmpfs needs root")
     if any(kind in IMAGES for kind in kinds) and not os.path.exists("/dev/loop-control"):
         skip("no loop device can be had here (/dev/loop-control is missing)")
     # The mkfs tools are in sbin, which a root shell's PATH may leave out (su without -).

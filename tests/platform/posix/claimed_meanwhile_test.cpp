@@ -41,18 +41,18 @@ struct TMeanwhile {
   const char* Name;
   void (*Do)();              // what the other program does to "slot2.sav"
   const char* WithLease;     // what the error says it did; "" for no error
-  const char* WithoutLease;  // the same where no lease can be had; nullptr: not tried
+  const char* WithoutLease;  // the same where no lease can be had; nullptr: no such row
   std::optional<TBytes> (*Left)(TBytes Before);  // the file afterwards; nullopt: gone
 };
 
 void PrintTo(const TMeanwhile& Case, std::ostream* Out) { *Out << Case.Name; }
 
-// In a process of its own, as another program would: root's, the save's owner, also where the
-// repair runs as another user.
+// In a process of its own, as another program would: the save's owner's (the test's user),
+// also where the repair runs as another user.
 template <class TAction>
 void Elsewhere(TAction Action) {
   const std::string Refusal = InChildProcess([&] {
-    if (!TakeBackRoot()) return std::string("not root");
+    if (!TakeBackTheOwner()) return std::string("not the save's owner");
     Action();
     return std::string();
   });
@@ -187,7 +187,7 @@ const TMeanwhile Cases[] = {
     {"ArchivesItPuttingBackItsAccessTime",
      [] {
        const std::string Refusal = InChildProcess([] {
-         if (!TakeBackRoot() || ::setuid(0) != 0) return std::string("not root");  // all of it
+         if (!TakeBackTheOwner(true)) return std::string("not the save's owner");  // all of it
          for (int Try = 0; Try < 100; ++Try) {
            if (RanToItsEnd({"tar", "--atime-preserve=replace", "-cf", "snapshot.tar", "slot2.sav"}))
              return std::string();
@@ -270,7 +270,6 @@ class ClaimedMeanwhileTest : public RepairTest,
 
 TEST_P(ClaimedMeanwhileTest, TheSwapWritesNothingAndSaysWhatTheOtherProgramDid) {
   const char* Expected = Leased() ? Case().WithLease : Case().WithoutLease;
-  if (!Expected) GTEST_SKIP() << "not tried without a lease";
   if (!Leased() && ::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
   const TBytes Before = Write("slot2.sav", CentralHallSave());
   // Saved by the game an hour ago, as any save is: a write now shows in its times.
@@ -306,8 +305,19 @@ TEST_P(ClaimedMeanwhileTest, TheSwapWritesNothingAndSaysWhatTheOtherProgramDid) 
   EXPECT_EQ(Bytes("slot2.sav"), *Expected ? *Left : InTheSurveillanceRoom(*Left));
 }
 
-INSTANTIATE_TEST_SUITE_P(WhileTheQuestionWaits, ClaimedMeanwhileTest,
-                         testing::Combine(testing::ValuesIn(Cases), testing::Bool()),
+// Each case with a lease, and without one where it is tried so. Not the program under Wine:
+// without a lease the repair runs as another user, and Wine runs no program of that user's in
+// the test user's prefix.
+std::vector<std::tuple<TMeanwhile, bool>> Rows() {
+  std::vector<std::tuple<TMeanwhile, bool>> Made;
+  for (const TMeanwhile& Case : Cases) {
+    Made.emplace_back(Case, true);
+    if (Case.WithoutLease) Made.emplace_back(Case, false);
+  }
+  return Made;
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileTheQuestionWaits, ClaimedMeanwhileTest, testing::ValuesIn(Rows()),
                          [](const auto& Info) {
                            return std::string(std::get<0>(Info.param).Name) +
                                   (std::get<1>(Info.param) ? "" : "WithoutALease");

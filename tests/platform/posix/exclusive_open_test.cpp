@@ -29,10 +29,10 @@ bool LockableFromAnotherProcess(const std::string& Path) {
 
 class ExclusiveOpenTest : public RepairTest, public testing::WithParamInterface<TRepair> {
  protected:
-  // Runs the repair, expecting the open error with this description; the file must be left
-  // as it was and nothing shown.
+  // Runs the repair on the slot2.sav the test wrote, expecting the open error with this
+  // description; the file must be left as it was and nothing shown.
   void ExpectOpenError(const std::string& Description) {
-    const auto Before = Write("slot2.sav", SaveItChanges(GetParam()));
+    const auto Before = Bytes("slot2.sav");
     Boxes->Answers = {IDYES};
     EXPECT_EQ(ErrorMessageOf<EFOpenError>([&] { GetParam().Run("slot2.sav"); }),
               "Cannot open file \"" + Folder.FullPath("slot2.sav") + "\". " + Description);
