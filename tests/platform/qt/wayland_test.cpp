@@ -223,10 +223,15 @@ TEST_F(WaylandTest, WithoutThePluginSaysWhatToInstallInOneLineAndEndsWithStatusO
     const auto Status = Program->WaitForExit(20s);
     ASSERT_TRUE(Status) << "it runs on: " << Errors();
     EXPECT_EQ(*Status, 1);
-    const std::string Display =
-        Session.size() > 2 ? "DISPLAY is \":99999\"" : std::string("DISPLAY is not set");
-    EXPECT_EQ(Errors(), WithoutThePlugin() + " (" + Display + ", WAYLAND_DISPLAY is \"" +
-                            Session.back().substr(16) + "\")\n");
+    // What was tried: the variables Qt chose by, or what QT_QPA_PLATFORM named and why the
+    // rest of it failed.
+    const std::string Platforms = Session.front().substr(16);
+    const std::string Tried =
+        Session.front().starts_with("XDG_SESSION_TYPE")
+            ? "DISPLAY is not set, WAYLAND_DISPLAY is \"" + Session.back().substr(16) + "\""
+            : "QT_QPA_PLATFORM is \"" + Platforms + "\"" +
+                  (Session.size() > 2 ? ": no X server answers at DISPLAY \":99999\"" : "");
+    EXPECT_EQ(Errors(), WithoutThePlugin() + " (" + Tried + ")\n");
     EXPECT_EQ(ReadText(Files.Path / "stdout"), "");
     Program.reset();
     std::filesystem::remove_all(Files.Path / "platforms");
