@@ -2,8 +2,8 @@
 # Makes the portable korlfix of the Debian package's program as a release does (in
 # build/bundle) and tries it as the players' systems would run it: what the .tar.xz holds and
 # its launcher; that the check of the build refuses a file over the floor and a library taken
-# from outside; on this system, which has Qt, that Steam's LD_LIBRARY_PATH does not reach the
-# bundle's own Qt; and in a fresh Debian 13 root without any Qt package, with only what a
+# from outside; on this system, which has Qt, that Steam's LD_LIBRARY_PATH and a session's
+# QT_PLUGIN_PATH do not reach the bundle's own Qt; and in a fresh Debian 13 root without any Qt package, with only what a
 # desktop has and an X server outside it, the end-to-end and display tests on the bundle's
 # korlfix, every Qt object it maps its own, and its window the same pixels as this system's
 # build shows. The window's text is also measured with DejaVu and with Noto alone. Where no
@@ -138,6 +138,14 @@ outside=$(tools/with-display.sh "$0" window-check "$bundle/korlfix" "$out/steam.
 [ -z "$outside" ] ||
   { echo "portable: under LD_LIBRARY_PATH korlfix mapped Qt of the system's:" "$outside" >&2; exit 1; }
 echo "portable: on a display, under LD_LIBRARY_PATH at this system's Qt, korlfix maps only its own"
+# Some desktops set QT_PLUGIN_PATH for the session, at the system's Qt plugins: the bundle's Qt
+# still takes its own alone, the platform's and the compose input's among them.
+plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)
+outside=$(tools/with-display.sh "$0" window-check "$bundle/korlfix" "$out/plugin-path.png" "$bundle" \
+  QT_PLUGIN_PATH="$plugins" QT_QPA_PLATFORM_PLUGIN_PATH="$plugins/platforms")
+[ -z "$outside" ] ||
+  { echo "portable: with QT_PLUGIN_PATH at this system's plugins korlfix mapped:" "$outside" >&2; exit 1; }
+echo "portable: on a display, with QT_PLUGIN_PATH and QT_QPA_PLATFORM_PLUGIN_PATH at this system's plugins, korlfix maps only its own"
 
 # The Debian 13 root: the libraries left to the system (tools/linux-bundle.txt), fonts, the
 # bundle in /opt, and no Qt. The X server and the tests' drivers stay outside; korlfix runs

@@ -239,11 +239,10 @@ std::string WhatWasTried(const std::vector<std::string>& Failed) {
   return Tried;
 }
 
-}  // namespace
-
-TQtPlugins QtPluginsFor(const std::filesystem::path& Folder) {
+// The plugins folder a qt6.conf or qt.conf in Folder names, as QLibraryInfo reads them once
+// there is an application, not before; nothing where neither names one.
+std::optional<std::filesystem::path> OwnPlugins(const std::filesystem::path& Folder) {
   const QDir Program(QString::fromStdString(Folder.string()));
-  // As QLibraryInfo reads them once there is an application, not before.
   for (const QString& Name : {QStringLiteral("qt6.conf"), QStringLiteral("qt.conf")}) {
     const QString File = Program.filePath(Name);
     if (!QFileInfo::exists(File)) continue;
@@ -256,13 +255,26 @@ TQtPlugins QtPluginsFor(const std::filesystem::path& Folder) {
     Conf.beginGroup(QStringLiteral("Paths"));
     const QDir Prefix(Program.absoluteFilePath(
         Conf.value(QStringLiteral("Prefix"), QStringLiteral(".")).toString()));
-    return {QDir::cleanPath(
-                Prefix.absoluteFilePath(
-                    Conf.value(QStringLiteral("Plugins"), QStringLiteral("plugins")).toString()))
-                .toStdString(),
-            true};
+    return QDir::cleanPath(
+               Prefix.absoluteFilePath(
+                   Conf.value(QStringLiteral("Plugins"), QStringLiteral("plugins")).toString()))
+        .toStdString();
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TQtPlugins QtPluginsFor(const std::filesystem::path& Folder) {
+  if (auto Own = OwnPlugins(Folder)) return {std::move(*Own), true};
   return {QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString(), false};
+}
+
+void KeepToTheProgramsOwnPlugins() {
+  if (!OwnPlugins(ProgramFolder())) return;
+  // The program starts no other program that would miss them.
+  ::unsetenv("QT_PLUGIN_PATH");
+  ::unsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
 }
 
 std::optional<std::string> UnreachableDesktop() {

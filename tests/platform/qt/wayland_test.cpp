@@ -342,6 +342,60 @@ TEST_F(WaylandTest, WithItsOwnPluginsLoadsNoneOfTheSystems) {
   Program.reset();
 }
 
+// The Qt plugins the process has mapped from outside Folder.
+std::vector<std::string> PluginsMappedFromOutside(pid_t Process,
+                                                  const std::filesystem::path& Folder) {
+  std::vector<std::string> Outside;
+  const std::string System = ProgramsPlugins().Folder.string() + "/", Own = Folder.string() + "/";
+  std::istringstream Maps(ReadText("/proc/" + std::to_string(Process) + "/maps"));
+  for (std::string Line; std::getline(Maps, Line);) {
+    const auto Path = Line.find('/');
+    if (Path == std::string::npos) continue;
+    const std::string File = Line.substr(Path);
+    if ((File.find("/plugins/") == std::string::npos && !File.starts_with(System)) ||
+        File.starts_with(Own) || std::find(Outside.begin(), Outside.end(), File) != Outside.end()) {
+      continue;
+    }
+    Outside.push_back(File);
+  }
+  return Outside;
+}
+
+// A program with its own Qt plugins, started by a session whose QT_PLUGIN_PATH and
+// QT_QPA_PLATFORM_PLUGIN_PATH name the system's (some desktops set them): on X and on Wayland,
+// it maps its own plugins alone, the platform's and the compose input's among them.
+TEST_F(WaylandTest, WithItsOwnPluginsLoadsNoneOfTheSystemsWhateverThePluginPathsSay) {
+  if (ProgramsPlugins().Bundled) GTEST_SKIP() << "the program under test brings its own Qt";
+  const TOwnPlugins Own(true);
+  const std::filesystem::path System = ProgramsPlugins().Folder;
+  const std::vector<std::string> Paths{
+      "QT_PLUGIN_PATH=" + System.string(),
+      "QT_QPA_PLATFORM_PLUGIN_PATH=" + (System / "platforms").string()};
+  const TXServer Server(Files.Path);
+  std::vector<std::string> OnX = Paths;
+  OnX.push_back("DISPLAY=" + Server.Display());
+  Start(false, OnX, nullptr, Own.Program());
+  const bool Shown = WaitUntil(20s, [&] {
+    return RunCommand(
+               {"env", "DISPLAY=" + Server.Display(), "xdotool", "search", "--name", "^KORL Fix$"})
+                   .Status == 0 ||
+           Program->WaitForExit(0ms).has_value();
+  });
+  ASSERT_TRUE(Shown && !Program->WaitForExit(0ms)) << "no window on X: " << Errors();
+  EXPECT_EQ(PluginsMappedFromOutside(Program->Id(), Own.Plugins()), std::vector<std::string>{});
+  Program.reset();
+  if (!SystemHasTheWaylandPlugin()) return;  // none of the system's to be taken on Wayland
+  std::vector<std::string> OnWayland = Paths;
+  OnWayland.insert(OnWayland.end(),
+                   {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket,
+                    "WAYLAND_DEBUG=client"});
+  Start(false, OnWayland, nullptr, Own.Program());
+  ASSERT_TRUE(WaitForTheWindowOnWayland());
+  ASSERT_FALSE(Program->WaitForExit(0ms)) << "it ended: " << Errors().substr(0, 2000);
+  EXPECT_EQ(PluginsMappedFromOutside(Program->Id(), Own.Plugins()), std::vector<std::string>{});
+  Program.reset();  // before its folder goes
+}
+
 // Its own plugins without Wayland's, the system's with it: Qt will not look in the system's
 // folder, so the program says in one line where it looked, and names no package to install.
 TEST_F(WaylandTest, WithItsOwnPluginsButNoneForWaylandSaysWhereItLooked) {
