@@ -153,41 +153,41 @@ bool ReadyBy(int Socket, short Events, TClock::time_point Deadline) {
   }
 }
 
+// A socket, closed when it goes.
+struct TSocket {
+  const int Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ~TSocket() {
+    if (Fd >= 0) ::close(Fd);
+  }
+};
+
 // Connects to the socket as libdbus would and opens the authentication as it does: a bus
 // that runs answers that at once, whether it takes the user or not. A bus whose process is
-// stopped or hung lets the connection in (the system does, to its queue) and answers nothing.
+// stopped or hung lets the connection in (the system does, to its queue) and answers nothing;
+// with its queue full, it lets none in, and libdbus would wait for room.
 TProbe Probe(const sockaddr_un& Address, TClock::time_point Deadline) {
-  const int Socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (Socket < 0) return TProbe::NoConnection;
-  const std::unique_ptr<const int, void (*)(const int*)> Closed(&Socket,
-                                                                [](const int* S) { ::close(*S); });
-  if (::connect(Socket, reinterpret_cast<const sockaddr*>(&Address), LengthOf(Address)) != 0) {
-    // A queue that is full: the connection waits for the bus to take it.
-    if (errno != EAGAIN && errno != EINPROGRESS) return TProbe::NoConnection;
-    if (!ReadyBy(Socket, POLLOUT, Deadline)) return TProbe::Silent;
-    int Error = 0;
-    socklen_t Length = sizeof Error;
-    if (::getsockopt(Socket, SOL_SOCKET, SO_ERROR, &Error, &Length) != 0 || Error != 0) {
-      return TProbe::NoConnection;
-    }
+  const TSocket Socket;
+  if (Socket.Fd < 0) return TProbe::NoConnection;
+  if (::connect(Socket.Fd, reinterpret_cast<const sockaddr*>(&Address), LengthOf(Address)) != 0) {
+    return errno == EAGAIN ? TProbe::Silent : TProbe::NoConnection;
   }
   // The credentials byte, then EXTERNAL with the user's id in hexadecimal digits of its decimal
   // form, as libdbus sends it.
-  std::string Hello(1, '\0');
-  Hello += "AUTH EXTERNAL ";
+  std::string Opening(1, '\0');
+  Opening += "AUTH EXTERNAL ";
   for (const char Digit : std::to_string(::getuid())) {
     static constexpr char Hex[] = "0123456789abcdef";
-    Hello += Hex[static_cast<unsigned char>(Digit) >> 4];
-    Hello += Hex[static_cast<unsigned char>(Digit) & 15];
+    Opening += Hex[static_cast<unsigned char>(Digit) >> 4];
+    Opening += Hex[static_cast<unsigned char>(Digit) & 15];
   }
-  Hello += "\r\n";
-  if (::send(Socket, Hello.data(), Hello.size(), MSG_NOSIGNAL) !=
-      static_cast<ssize_t>(Hello.size())) {
+  Opening += "\r\n";
+  if (::send(Socket.Fd, Opening.data(), Opening.size(), MSG_NOSIGNAL) !=
+      static_cast<ssize_t>(Opening.size())) {
     return TProbe::NoConnection;  // as libdbus would find it: closed
   }
   char Byte;
-  if (!ReadyBy(Socket, POLLIN, Deadline)) return TProbe::Silent;
-  return ::recv(Socket, &Byte, 1, 0) == 1 ? TProbe::Answered : TProbe::NoConnection;
+  if (!ReadyBy(Socket.Fd, POLLIN, Deadline)) return TProbe::Silent;
+  return ::recv(Socket.Fd, &Byte, 1, 0) == 1 ? TProbe::Answered : TProbe::NoConnection;
 }
 
 // Whether libdbus, connecting to Address (or, without one, to the runtime folder's bus), would

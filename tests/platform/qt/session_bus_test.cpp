@@ -122,18 +122,8 @@ class TSlowBus {
       }
       ::poll(Waits.data(), Waits.size(), 20);
       if (Waits[0].revents) break;
-      if (Waits[1].revents & POLLIN) {
-        const int Client = ::accept4(Listening, nullptr, nullptr, SOCK_CLOEXEC);
-        int Bus = -1;
-        if (Behind) {
-          Bus = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-          const sockaddr_un Address = UnixAddress(*Behind);
-          ::connect(Bus, reinterpret_cast<const sockaddr*>(&Address), sizeof Address);
-        }
-        if (Client >= 0) Pairs.push_back({Client, Bus, TClock::now()});
-        ++Accepted;
-      }
-      for (std::size_t At = 0; At < Pairs.size(); ++At) {
+      const std::size_t Polled = Pairs.size();  // one taken below is polled from the next round
+      for (std::size_t At = 0; At < Polled; ++At) {
         TPair& Pair = Pairs[At];
         const short FromClient = Waits[2 + 2 * At].revents, FromBus = Waits[3 + 2 * At].revents;
         const bool Open = (!FromClient || Pass(Pair.Client, Pair.Bus)) &&
@@ -145,6 +135,21 @@ class TSlowBus {
         }
       }
       std::erase_if(Pairs, [](const TPair& Pair) { return Pair.Client < 0; });
+      if (Waits[1].revents & POLLIN) {
+        const int Client = ::accept4(Listening, nullptr, nullptr, SOCK_CLOEXEC);
+        int Bus = -1;
+        if (Behind) {
+          Bus = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+          const sockaddr_un Address = UnixAddress(*Behind);
+          ::connect(Bus, reinterpret_cast<const sockaddr*>(&Address), sizeof Address);
+        }
+        if (Client >= 0) {
+          Pairs.push_back({Client, Bus, TClock::now()});
+          ++Accepted;
+        } else if (Bus >= 0) {
+          ::close(Bus);
+        }
+      }
     }
     for (const TPair& Pair : Pairs) {
       ::close(Pair.Client);
