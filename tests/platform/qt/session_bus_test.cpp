@@ -301,4 +301,36 @@ TEST_F(SessionBusTest, ShowsItsWindowAtOnceOnABusThatDoesNotAnswerAndUsesOneThat
   ExpectNothingLeftBehind();
 }
 
+// A bus whose process is stopped takes no connection itself: the system queues a few for it,
+// and turns the rest away once its queue is full, or keeps them waiting where they block, as
+// libdbus's connection does. With room in the queue and with none, the window comes up.
+TEST_F(SessionBusTest, ShowsItsWindowAtOnceOnABusThatTakesNoConnection) {
+  const auto Alone = TimeWithoutABus();
+  for (const bool Full : {false, true}) {
+    SCOPED_TRACE(Full ? "its queue full" : "room in its queue");
+    const auto Socket = Files.Path / "stopped-bus";
+    const int Listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un Address = UnixAddress(Socket);
+    ASSERT_EQ(::bind(Listening, reinterpret_cast<const sockaddr*>(&Address), sizeof Address), 0);
+    // A queue of one: another program's connection fills it.
+    ASSERT_EQ(::listen(Listening, Full ? 0 : 8), 0);
+    const int Queued = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_EQ(::connect(Queued, reinterpret_cast<const sockaddr*>(&Address), sizeof Address), 0);
+    Start({"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Socket.string()});
+    const auto Time = TimeToTheWindow();
+    EXPECT_TRUE(Time) << ReadText(Files.Path / "stderr");
+    if (Time) {
+      EXPECT_LT(*Time, Alone + 2500ms)
+          << std::chrono::duration_cast<std::chrono::milliseconds>(*Time).count() << " ms, "
+          << std::chrono::duration_cast<std::chrono::milliseconds>(Alone).count()
+          << " ms without a bus";
+    }
+    Program.reset();
+    ::close(Queued);
+    ::close(Listening);
+    std::filesystem::remove(Socket);
+  }
+  ExpectNothingLeftBehind();
+}
+
 }  // namespace
