@@ -202,6 +202,11 @@ outside=$(tools/with-display.sh "$0" window-check "$bundle/korlfix" "$out/plugin
 [ -z "$outside" ] ||
   { echo "portable: with QT_PLUGIN_PATH at this system's plugins korlfix mapped:" "$outside" >&2; exit 1; }
 echo "portable: on a display, with QT_PLUGIN_PATH and QT_QPA_PLATFORM_PLUGIN_PATH at this system's plugins, korlfix maps only its own"
+# With this system's libdbus, which the bundle leaves to the system: no session bus started
+# where none runs, and its window at once on one that does not answer.
+KORLFIX_PROGRAM=$bundle/korlfix build/default/tests/platform/qt/korl_qt_session_bus_tests \
+  --gtest_brief=1
+echo "portable: korlfix starts no session bus and does not wait on one that does not answer"
 
 # The Debian 13 root: the libraries left to the system (tools/linux-bundle.txt), fonts, the
 # bundle in /opt, and no Qt. The X server and the tests' drivers stay outside; korlfix runs
