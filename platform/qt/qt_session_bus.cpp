@@ -52,28 +52,43 @@ std::string MachineId() {
   return {};
 }
 
-// Whether a bus that dbus-launch started for this display and user runs: it owns the X
-// selection named after both, by which dbus-launch finds it again.
-bool AutolaunchedBusRuns() {
+// The bus that dbus-launch started for this display and user, where one runs: it owns the X
+// selection named after both, by which dbus-launch finds it again, with the bus's address on
+// its window. Nothing where none runs; an empty address where the window names none.
+std::optional<std::string> AutolaunchedBus() {
   const passwd* User = ::getpwuid(::getuid());
   const std::string Machine = MachineId();
-  if (!User || Machine.empty() || !::getenv("DISPLAY")) return false;
+  if (!User || Machine.empty() || !::getenv("DISPLAY")) return std::nullopt;
   const std::string Selection =
       "_DBUS_SESSION_BUS_SELECTION_" + std::string(User->pw_name) + "_" + Machine;
   const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> X(
       xcb_connect(nullptr, nullptr), xcb_disconnect);
-  if (xcb_connection_has_error(X.get())) return false;
-  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&::free)> Atom(
-      xcb_intern_atom_reply(
-          X.get(),
-          xcb_intern_atom(X.get(), 1, static_cast<uint16_t>(Selection.size()), Selection.c_str()),
+  if (xcb_connection_has_error(X.get())) return std::nullopt;
+  const auto AtomOf = [&](const std::string& Name, bool OnlyIfExists) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&::free)> Atom(
+        xcb_intern_atom_reply(X.get(),
+                              xcb_intern_atom(X.get(), OnlyIfExists,
+                                              static_cast<uint16_t>(Name.size()), Name.c_str()),
+                              nullptr),
+        ::free);
+    return Atom ? Atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+  };
+  const xcb_atom_t Owned = AtomOf(Selection, true);
+  if (Owned == XCB_ATOM_NONE) return std::nullopt;  // never made: no such bus ever ran
+  const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&::free)> Owner(
+      xcb_get_selection_owner_reply(X.get(), xcb_get_selection_owner(X.get(), Owned), nullptr),
+      ::free);
+  if (!Owner || Owner->owner == XCB_WINDOW_NONE) return std::nullopt;
+  const xcb_atom_t Named = AtomOf("_DBUS_SESSION_BUS_ADDRESS", true);
+  if (Named == XCB_ATOM_NONE) return std::string();
+  const std::unique_ptr<xcb_get_property_reply_t, decltype(&::free)> Address(
+      xcb_get_property_reply(
+          X.get(), xcb_get_property(X.get(), 0, Owner->owner, Named, XCB_ATOM_STRING, 0, 1024),
           nullptr),
       ::free);
-  if (!Atom || Atom->atom == XCB_ATOM_NONE) return false;  // never made: no such bus ever ran
-  const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&::free)> Owner(
-      xcb_get_selection_owner_reply(X.get(), xcb_get_selection_owner(X.get(), Atom->atom), nullptr),
-      ::free);
-  return Owner && Owner->owner != XCB_WINDOW_NONE;
+  if (!Address || Address->format != 8) return std::string();
+  return std::string(static_cast<const char*>(xcb_get_property_value(Address.get())),
+                     static_cast<std::size_t>(xcb_get_property_value_length(Address.get())));
 }
 
 // A value of a D-Bus address, its bytes outside [-0-9A-Za-z_/.\*] written as %XX.
@@ -212,14 +227,18 @@ bool BusIsSilent(std::string_view Address) {
 }  // namespace
 
 void UseOnlyASessionBusThatRuns() {
+  // Where libdbus looks, in its order: the address it is given, the runtime folder's bus, and
+  // the bus dbus-launch finds for this display (which libdbus then connects to).
   const char* Named = ::getenv("DBUS_SESSION_BUS_ADDRESS");
   std::optional<std::string> Address;
   if (Named && *Named) {
     Address = Named;
   } else if (RuntimeBus()) {
-    Address = "unix:runtime=yes";  // where libdbus looks without an address
+    Address = "unix:runtime=yes";
+  } else {
+    Address = AutolaunchedBus();
   }
-  if (Address ? !BusIsSilent(*Address) : AutolaunchedBusRuns()) return;
+  if (Address && !BusIsSilent(*Address)) return;
   // An address of no transport libdbus knows: the connection fails at once, and nothing is
   // started; Qt goes on without the bus, and so without the screen reader's bridge. The
   // program starts no other program that would inherit it.

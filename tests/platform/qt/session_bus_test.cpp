@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <cstring>
@@ -330,6 +332,70 @@ TEST_F(SessionBusTest, ShowsItsWindowAtOnceOnABusThatTakesNoConnection) {
     ::close(Listening);
     std::filesystem::remove(Socket);
   }
+  ExpectNothingLeftBehind();
+}
+
+// The machine's D-Bus id, where libdbus reads it; empty where there is none.
+std::string MachineId() {
+  for (const char* File : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+    std::string Id;
+    if (std::getline(std::ifstream(File), Id) && !Id.empty()) return Id;
+  }
+  return {};
+}
+
+// What dbus-launch leaves on the X display for the bus it started, for as long as it lives: a
+// window that owns the selection named after the user and the machine, with the bus's address.
+class TLaunchedBusMark {
+ public:
+  TLaunchedBusMark(const std::string& Display, const std::string& Address)
+      : X(xcb_connect(Display.c_str(), nullptr)) {
+    if (xcb_connection_has_error(X)) throw std::runtime_error("no X display " + Display);
+    const std::string Selection = "_DBUS_SESSION_BUS_SELECTION_" +
+                                  std::string(::getpwuid(::getuid())->pw_name) + "_" + MachineId();
+    const xcb_window_t Mark = xcb_generate_id(X);
+    xcb_create_window(X, XCB_COPY_FROM_PARENT, Mark,
+                      xcb_setup_roots_iterator(xcb_get_setup(X)).data->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(X, XCB_PROP_MODE_REPLACE, Mark, Atom("_DBUS_SESSION_BUS_ADDRESS"),
+                        XCB_ATOM_STRING, 8, static_cast<uint32_t>(Address.size()), Address.c_str());
+    xcb_set_selection_owner(X, Mark, Atom(Selection), XCB_CURRENT_TIME);
+    ::free(xcb_get_input_focus_reply(X, xcb_get_input_focus(X), nullptr));  // all of it done
+  }
+  ~TLaunchedBusMark() { xcb_disconnect(X); }
+  TLaunchedBusMark(const TLaunchedBusMark&) = delete;
+  TLaunchedBusMark& operator=(const TLaunchedBusMark&) = delete;
+
+ private:
+  xcb_atom_t Atom(const std::string& Name) {
+    xcb_intern_atom_reply_t* Reply = xcb_intern_atom_reply(
+        X, xcb_intern_atom(X, 0, static_cast<uint16_t>(Name.size()), Name.c_str()), nullptr);
+    const xcb_atom_t Found = Reply ? Reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    ::free(Reply);
+    return Found;
+  }
+
+  xcb_connection_t* const X;
+};
+
+// A bus that dbus-launch started earlier for this display, and that does not answer now:
+// libdbus would run dbus-launch, which names that bus, and wait on it. korlfix reads its
+// address where dbus-launch finds it, asks it (one connection), and goes on without it: the
+// window comes up, and dbus-launch is not run.
+TEST_F(SessionBusTest, ShowsItsWindowAtOnceWhereTheBusDbusLaunchStartedDoesNotAnswer) {
+  if (MachineId().empty()) GTEST_SKIP() << "no machine id, by which dbus-launch names its bus";
+  const auto Alone = TimeWithoutABus();
+  const auto Socket = Files.Path / "launched-bus";
+  const TSlowBus Bus(Socket, nullptr, 0ms);
+  const TLaunchedBusMark Mark(Server.Display(), "unix:path=" + Socket.string() + ",guid=0");
+  Start();  // no address, no "bus" in the runtime folder
+  const auto Time = TimeToTheWindow();
+  ASSERT_TRUE(Time) << ReadText(Files.Path / "stderr");
+  EXPECT_LT(*Time, Alone + 2500ms)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(*Time).count() << " ms, "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(Alone).count()
+      << " ms without a bus";
+  EXPECT_EQ(Bus.Connections(), 1);
   ExpectNothingLeftBehind();
 }
 
