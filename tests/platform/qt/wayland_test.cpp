@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/qt/qt_display.h"
 #include "tests/platform/qt/desktop.h"
@@ -401,16 +402,24 @@ TEST_F(WaylandTest, WithItsOwnPluginsLoadsNoneOfTheSystemsWhateverThePluginPaths
 TEST_F(WaylandTest, WithItsOwnPluginsButNoneForWaylandSaysWhereItLooked) {
   if (ProgramsPlugins().Bundled) GTEST_SKIP() << "the program under test brings its own Qt";
   const TOwnPlugins Own(false);
-  Start(false, {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket}, nullptr,
-        Own.Program());
-  const auto Status = Program->WaitForExit(20s);
-  ASSERT_TRUE(Status) << "it runs on: " << Errors();
-  EXPECT_EQ(*Status, 1);
-  EXPECT_EQ(Errors(),
-            "korlfix: needs Qt's Wayland platform plugin for the Wayland desktop it found, and it "
-            "cannot be loaded from " +
-                (Own.Plugins() / "platforms").string() +
-                " (DISPLAY is not set, WAYLAND_DISPLAY is \"" + Compositor->Socket + "\")\n");
+  // Qt's own choice, and the platform QT_QPA_PLATFORM asks for: what was tried, in brackets.
+  const std::vector<std::pair<std::string, std::string>> Sessions = {
+      {"XDG_SESSION_TYPE=wayland",
+       "DISPLAY is not set, WAYLAND_DISPLAY is \"" + Compositor->Socket + "\""},
+      {"QT_QPA_PLATFORM=wayland", "QT_QPA_PLATFORM is \"wayland\""},
+  };
+  for (const auto& [Session, Tried] : Sessions) {
+    SCOPED_TRACE(Session);
+    Start(false, {Session, "WAYLAND_DISPLAY=" + Compositor->Socket}, nullptr, Own.Program());
+    const auto Status = Program->WaitForExit(20s);
+    ASSERT_TRUE(Status) << "it runs on: " << Errors();
+    EXPECT_EQ(*Status, 1);
+    EXPECT_EQ(Errors(),
+              "korlfix: needs Qt's Wayland platform plugin for the Wayland desktop it found, and "
+              "it cannot be loaded from " +
+                  (Own.Plugins() / "platforms").string() + " (" + Tried + ")\n");
+    Program.reset();
+  }
 }
 
 // The compositor ending under the window (a logout): Qt's Wayland plugin ends the program at
