@@ -59,7 +59,11 @@ std::string ProcessesWith(const std::string& Variable) {
 sockaddr_un UnixAddress(const std::filesystem::path& Path) {
   sockaddr_un Address{};
   Address.sun_family = AF_UNIX;
-  std::strncpy(Address.sun_path, Path.c_str(), sizeof Address.sun_path - 1);
+  if (Path.native().size() >= sizeof Address.sun_path) {
+    throw std::runtime_error("a socket path longer than a socket's address holds: " +
+                             Path.native());
+  }
+  std::memcpy(Address.sun_path, Path.c_str(), Path.native().size() + 1);
   return Address;
 }
 
