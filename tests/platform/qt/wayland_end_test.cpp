@@ -6,8 +6,12 @@
 // runs in a process of its own (a death test), as the program ends in it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QtGlobal>
+
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,11 +45,40 @@ std::string Literally(const std::string& Text) {
   return Pattern;
 }
 
+// The death test's process makes the fixture's folders again and ends without removing them:
+// they go into a folder of this process's own, named by TMPDIR while it runs, which goes with
+// this object.
+class TFoldersOfTheChild {
+ public:
+  TFoldersOfTheChild()
+      : Path(std::filesystem::temp_directory_path() /
+             ("korlfix-wayland-end-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directory(Path);
+    if (const char* Was = ::getenv("TMPDIR")) Before = Was;
+    ::setenv("TMPDIR", Path.c_str(), 1);
+  }
+  ~TFoldersOfTheChild() {
+    if (Before) {
+      ::setenv("TMPDIR", Before->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    std::filesystem::remove_all(Path);
+  }
+  TFoldersOfTheChild(const TFoldersOfTheChild&) = delete;
+  TFoldersOfTheChild& operator=(const TFoldersOfTheChild&) = delete;
+
+ private:
+  const std::filesystem::path Path;
+  std::optional<std::string> Before;
+};
+
 class WaylandEndTest : public WindowTest, public testing::WithParamInterface<TWarning> {};
 
 TEST_P(WaylandEndTest, EndsWithStatusOneAtQtsWarningThatTheWaylandConnectionEnded) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // Qt's threads come up in the child alone
   const TWarning& Warning = GetParam();
+  const TFoldersOfTheChild Folders;
   // Status 7 where the program goes on past the warning.
   EXPECT_EXIT(
       {
