@@ -2,8 +2,8 @@
 # Makes the portable korlfix of the Debian package's program as a release does (in
 # build/bundle) and tries it as the players' systems would run it: what the .tar.xz holds and
 # its launcher; that the check of the build refuses a file over the floor and a library taken
-# from outside; on this system, which has Qt, that Steam's LD_LIBRARY_PATH does not reach the
-# bundle's own Qt; and in a fresh Debian 13 root without any Qt package, with only what a
+# from outside; on this system, which has Qt, that Steam's LD_LIBRARY_PATH and a session's
+# QT_PLUGIN_PATH do not reach the bundle's own Qt; and in a fresh Debian 13 root without any Qt package, with only what a
 # desktop has and an X server outside it, the end-to-end and display tests on the bundle's
 # korlfix, every Qt object it maps its own, and its window the same pixels as this system's
 # build shows. The window's text is also measured with DejaVu and with Noto alone. Where no
@@ -32,9 +32,78 @@ window_check() { # PROGRAM PICTURE BUNDLE [ENVIRONMENT...]
   [ "$(cd "$TMPDIR/saves" && find . -printf '%p %s %T@\n' | sort)" = "$before" ] ||
     echo "wrote into the save folder"
 }
+# The launcher, opened as a desktop opens it (GLib's launcher here, as GNOME's and Xfce's),
+# with a kdialog in PATH that notes the line it was to show.
+launch() { # LAUNCHER WORK
+  (cd / && env -u DISPLAY -u WAYLAND_DISPLAY PATH="$2/tell:$PATH" /usr/bin/python3 -c 'import sys
+from gi.repository import Gio
+Gio.DesktopAppInfo.new_from_filename(sys.argv[1]).launch([], None)' "$1") 2>>"$2/stderr"
+}
+# Whether FILE has something in it within 5 s.
+written() { # FILE
+  for _ in $(seq 50); do [ -s "$1" ] && return; sleep 0.1; done
+  return 1
+}
+# Checks that the launcher's run told the line with TEXT, in the box and on standard error,
+# and started nothing.
+told() { # WORK TEXT WHERE
+  written "$1/told" && grep -q "^--title KORL Fix --error $2" "$1/told" &&
+    grep -q "^korlfix: $2" "$1/stderr" && [ ! -e "$1/started" ] ||
+    { echo "portable: the launcher $3 did not say \"$2\" (it said: $(cat "$1/told" "$1/stderr" 2>/dev/null))" >&2; exit 1; }
+  rm "$1/told" "$1/stderr"
+}
+
+# From the folder put into a save folder with a space in its name, the launcher starts
+# korlfix in the save folder, with no arguments (a stand-in korlfix says where and with how
+# many). Where korlfix cannot run (a file system without the mode bit, as FAT sticks are
+# mounted; a drive mounted noexec), or the launcher has been copied away from it (to the
+# desktop), it says so in one line and starts nothing. (Run alone as "$0 launcher-check
+# BUNDLE WORK".)
+launcher_check() { # BUNDLE WORK
+  local bundle=$1 work=$2 name saves
+  name=$(basename "$bundle")
+  saves="$work/My saves"
+  rm -rf "$work" && mkdir -p "$saves" "$work/tell"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/told"\n' "$work" >"$work/tell/kdialog"
+  chmod +x "$work/tell/kdialog"
+  cp -a "$bundle" "$saves/"
+  printf '#!/bin/sh\n{ pwd; echo $#; } >"%s/started"\n' "$work" >"$saves/$name/korlfix"
+  launch "$saves/$name/KORL Fix.desktop" "$work"
+  written "$work/started" && [ "$(cat "$work/started")" = "$saves"$'\n'0 ] ||
+    { echo "portable: the launcher does not start korlfix in the folder that holds the bundle's" >&2; exit 1; }
+  rm "$work/started"
+  echo "portable: the launcher starts korlfix in the save folder the bundle's folder was put in"
+
+  chmod -x "$saves/$name/korlfix"
+  launch "$saves/$name/KORL Fix.desktop" "$work"
+  told "$work" "KORL Fix cannot start from this folder" "beside a korlfix without its mode bit"
+  chmod +x "$saves/$name/korlfix"
+  mkdir "$work/Desktop"
+  cp "$saves/$name/KORL Fix.desktop" "$work/Desktop/"
+  launch "$work/Desktop/KORL Fix.desktop" "$work"
+  told "$work" "This launcher starts only the KORL Fix in its own folder" "copied to the desktop"
+  # A drive mounted noexec, in a mount namespace of its own (a namespace of users as well,
+  # which needs no root).
+  mkdir "$work/stick"
+  if unshare --mount --map-root-user true 2>/dev/null; then
+    export -f launch
+    unshare --mount --map-root-user bash -c 'set -e; mount -t tmpfs -o noexec tmpfs "$1"
+      cp -a "$2" "$1/"; launch "$1/$(basename "$2")/KORL Fix.desktop" "$3"; sleep 1' \
+      sh "$work/stick" "$saves/$name" "$work"
+    told "$work" "KORL Fix cannot start from this folder" "on a drive mounted noexec"
+    echo "portable: the launcher says in one line why korlfix cannot start on a drive that runs no program, without its mode bit, and copied away from it"
+  else
+    echo "portable: the launcher says in one line why korlfix cannot start without its mode bit and copied away from it; no mount namespace here to try a drive mounted noexec"
+  fi
+  rm -rf "$work"
+}
 if [ "${1:-}" = window-check ]; then
   shift
   window_check "$@"
+  exit
+fi
+if [ "${1:-}" = launcher-check ]; then
+  launcher_check "$2" "$3"
   exit
 fi
 
@@ -74,20 +143,7 @@ if grep -n 'build/\|tools/\|\.sh\b' "$bundle/README.txt"; then
 fi
 echo "portable: $(du -sm "$bundle" | cut -f1) MB unpacked; $(ls "$bundle/lib" | wc -l) libraries, $(find "$bundle/plugins" -name '*.so' | wc -l) plugins"
 
-# The launcher, opened as a desktop opens it (GLib's launcher here, as GNOME's and Xfce's), from the folder put into
-# a save folder with a space in its name: it starts korlfix in the save folder, with no
-# arguments. A stand-in korlfix says where and with how many.
-saves="$out/launch/My saves"
-mkdir -p "$saves"
-cp -a "$bundle" "$saves/"
-printf '#!/bin/sh\n{ pwd; echo $#; } >"%s/started"\n' "$out/launch" >"$saves/$name/korlfix"
-(cd / && env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/python3 -c 'import sys
-from gi.repository import Gio
-Gio.DesktopAppInfo.new_from_filename(sys.argv[1]).launch([], None)' "$saves/$name/KORL Fix.desktop")
-for _ in $(seq 50); do [ -s "$out/launch/started" ] && break; sleep 0.1; done
-[ "$(cat "$out/launch/started" 2>/dev/null)" = "$saves"$'\n'0 ] ||
-  { echo "portable: the launcher does not start korlfix in the folder that holds the bundle's" >&2; exit 1; }
-echo "portable: the launcher starts korlfix in the save folder the bundle's folder was put in"
+launcher_check "$bundle" "$out/launch"
 
 # The build's check refuses a bundle with a library over the floor (Debian 12's libarchive
 # needs glibc 2.36) and one that would take a library it needs from outside itself.
@@ -138,6 +194,19 @@ outside=$(tools/with-display.sh "$0" window-check "$bundle/korlfix" "$out/steam.
 [ -z "$outside" ] ||
   { echo "portable: under LD_LIBRARY_PATH korlfix mapped Qt of the system's:" "$outside" >&2; exit 1; }
 echo "portable: on a display, under LD_LIBRARY_PATH at this system's Qt, korlfix maps only its own"
+# Some desktops set QT_PLUGIN_PATH for the session, at the system's Qt plugins: the bundle's Qt
+# still takes its own alone, the platform's and the compose input's among them.
+plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)
+outside=$(tools/with-display.sh "$0" window-check "$bundle/korlfix" "$out/plugin-path.png" "$bundle" \
+  QT_PLUGIN_PATH="$plugins" QT_QPA_PLATFORM_PLUGIN_PATH="$plugins/platforms")
+[ -z "$outside" ] ||
+  { echo "portable: with QT_PLUGIN_PATH at this system's plugins korlfix mapped:" "$outside" >&2; exit 1; }
+echo "portable: on a display, with QT_PLUGIN_PATH and QT_QPA_PLATFORM_PLUGIN_PATH at this system's plugins, korlfix maps only its own"
+# With this system's libdbus, which the bundle leaves to the system: no session bus started
+# where none runs, and its window at once on one that does not answer.
+KORLFIX_PROGRAM=$bundle/korlfix build/default/tests/platform/qt/korl_qt_session_bus_tests \
+  --gtest_brief=1
+echo "portable: korlfix starts no session bus and does not wait on one that does not answer"
 
 # The Debian 13 root: the libraries left to the system (tools/linux-bundle.txt), fonts, the
 # bundle in /opt, and no Qt. The X server and the tests' drivers stay outside; korlfix runs
@@ -147,7 +216,7 @@ status=0
 tools/debian13-root.sh new "$root" || status=$?
 if [ "$status" = 77 ]; then
   echo "portable: no Debian 13 root here, so the bundle was not tried where no Qt is installed"
-  rm -rf "$out/unpacked" "$out/launch" "$decoy" "$TMPDIR"
+  rm -rf "$out/unpacked" "$decoy" "$TMPDIR"
   exit 0
 fi
 [ "$status" = 0 ] || exit "$status"
@@ -230,4 +299,4 @@ EOF
     { echo "$measured" >&2; echo "portable: the window's text has no room with $fonts alone" >&2; exit 1; }
   echo "portable: with $fonts alone: $(sed -n 's/^\[ font     \] //p' <<<"$measured"), every text with its room"
 done
-rm -rf "$root" "$out/unpacked" "$out/launch" "$decoy" "$TMPDIR"
+rm -rf "$root" "$out/unpacked" "$decoy" "$TMPDIR"

@@ -9,7 +9,51 @@
 # build/bundle), as is the maintainer's .deb; for each that differs it shows the start of
 # diffoscope's report.
 # Needs build/windows built and tools/check-deb.sh and tools/check-bundle.sh run.
+#
+# "$0 portable FIRST RELEASED" compares only the portable korlfix of the folder FIRST (the
+# first build's) with that of the release in RELEASED, as below: the self-test
+# (tools/check-reproducible-test.sh) feeds it folders of its own.
 set -euo pipefail
+
+differ=0
+same() { # NAME FIRST SECOND
+  if cmp -s "$2" "$3"; then
+    echo "reproducible: $1 is byte-identical in both builds"
+    return
+  fi
+  local report=$reports/$1.diffoscope.txt
+  diffoscope --no-progress --text "$report" "$2" "$3" >/dev/null 2>&1 || true
+  echo "reproducible: $1 differs between two builds of the same sources ($2, ${3#"$PWD"/});" \
+    "diffoscope's report ($report) begins:" >&2
+  head -n 60 "$report" >&2 2>/dev/null || true
+  differ=1
+}
+
+# The portable korlfix: where the release's SHA256SUMS lists one, the first build made the
+# same file, byte for byte; where it lists none, the first build made none either (a system
+# over the portable korlfix's floor makes none, and tools/check-bundle.sh says so).
+portable_same() { # FIRST RELEASED
+  local listed made
+  listed=$(sed -n 's/^[0-9a-f]\{64\} [ *]\(korlfix-.*-linux-x86_64\.tar\.xz\)$/\1/p' "$2/SHA256SUMS")
+  made=$(cd "$1" 2>/dev/null && find . -maxdepth 1 -name 'korlfix-*-linux-x86_64.tar.xz' \
+    -printf '%f\n' | sort)
+  if [ -z "$listed" ] && [ -z "$made" ]; then
+    echo "reproducible: no portable korlfix made here (tools/check-bundle.sh says why)"
+  elif [ "$listed" != "$made" ]; then
+    echo "reproducible: the release's SHA256SUMS lists the portable korlfix" \
+      "${listed:-(none)}, and the first build made ${made:-none} in $1" >&2
+    differ=1
+  else
+    same "$listed" "$1/$listed" "$2/$listed"
+  fi
+}
+
+if [ "${1:-}" = portable ] && [ $# = 3 ]; then
+  reports=$(dirname "$3")
+  portable_same "$2" "$3"
+  exit "$differ"
+fi
+
 cd "$(dirname "$0")/.."
 
 for first in build/windows/bin/KorlFix.exe build/windows/KorlFix-*-windows.zip \
@@ -45,31 +89,12 @@ for file in "$released"/*; do
 done
 echo "reproducible: release.sh after an in-tree Debian build, umask 0077: $(ls "$released" | wc -l) files, each 0644"
 
-differ=0
-same() { # NAME FIRST SECOND
-  if cmp -s "$2" "$3"; then
-    echo "reproducible: $1 is byte-identical in both builds"
-    return
-  fi
-  local report=$again/$1.diffoscope.txt
-  diffoscope --no-progress --text "$report" "$2" "$3" >/dev/null 2>&1 || true
-  echo "reproducible: $1 differs between two builds of the same sources ($2, ${3#"$PWD"/});" \
-    "diffoscope's report ($report) begins:" >&2
-  head -n 60 "$report" >&2
-  differ=1
-}
+reports=$again
 zip=$(basename build/windows/KorlFix-*-windows.zip)
 deb=$(basename build/deb/korlfix_*_amd64.deb)
 same KorlFix.exe build/windows/bin/KorlFix.exe "$released/KorlFix.exe"
 same "$zip" "build/windows/$zip" "$released/$zip"
 same "$deb" "build/deb/$deb" "$released/$deb"
 same "in-tree-$deb" "build/deb/$deb" "$again/$deb"
-# The portable korlfix, where this system made one (tools/check-bundle.sh).
-for first in build/bundle/korlfix-*-linux-x86_64.tar.xz; do
-  if [ -f "$first" ]; then
-    same "$(basename "$first")" "$first" "$released/$(basename "$first")"
-  else
-    echo "reproducible: no portable korlfix made here (tools/check-bundle.sh says why)"
-  fi
-done
+portable_same build/bundle "$released"
 exit "$differ"

@@ -15,10 +15,11 @@ inline QString FloorText(std::string_view Text) {
   return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
-// Before the QApplication: korlfix asks for the desktop itself, so that it can say in one
-// line that there is none (here there always is one), and keeps libdbus from starting a
-// session bus.
+// Before the QApplication: korlfix keeps a Qt of its own to its own plugins, asks for the
+// desktop itself, so that it can say in one line that there is none (here there always is
+// one), and keeps libdbus from starting a session bus or waiting on one that does not answer.
 inline void StartLikeTheRepairWindow() {
+  KeepToTheProgramsOwnPlugins();
   (void)UnreachableDesktop();
   UseOnlyASessionBusThatRuns();
 }

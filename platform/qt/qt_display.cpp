@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QVersionNumber>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -80,27 +81,38 @@ bool XDisplayReachable() {
   return Reached;
 }
 
-// As libwayland-client connects: to the socket it was handed (WAYLAND_SOCKET), else to
+// Where libwayland-client connects: to the socket it was handed (WAYLAND_SOCKET), else to
 // WAYLAND_DISPLAY, "wayland-0" when that is not set, a socket name in XDG_RUNTIME_DIR or an
 // absolute path.
-bool WaylandDisplayReachable() {
+struct TWaylandSocket {
+  std::optional<int> Handed;  // WAYLAND_SOCKET's descriptor, where it names one
+  std::string Path;           // otherwise; empty without a runtime folder for a name
+};
+
+TWaylandSocket WaylandSocket() {
   if (const char* Handed = ::getenv("WAYLAND_SOCKET")) {
     char* End = nullptr;
     const long Socket = std::strtol(Handed, &End, 10);
-    return End != Handed && *End == '\0' && Socket >= 0 &&
-           ::fcntl(static_cast<int>(Socket), F_GETFD) != -1;
+    const bool Number = End != Handed && *End == '\0' && Socket >= 0 && Socket <= INT_MAX;
+    return {Number ? std::optional(static_cast<int>(Socket)) : std::optional(-1), {}};
   }
   const char* Named = ::getenv("WAYLAND_DISPLAY");
   std::string Path = Named ? Named : "wayland-0";
   if (Path.empty() || Path.front() != '/') {
     const std::string_view RuntimeDir = Variable("XDG_RUNTIME_DIR");
-    if (RuntimeDir.empty() || RuntimeDir.front() != '/') return false;
+    if (RuntimeDir.empty() || RuntimeDir.front() != '/') return {};
     Path = std::string(RuntimeDir) + "/" + Path;
   }
+  return {std::nullopt, Path};
+}
+
+bool WaylandDisplayReachable() {
+  const TWaylandSocket Where = WaylandSocket();
+  if (Where.Handed) return *Where.Handed >= 0 && ::fcntl(*Where.Handed, F_GETFD) != -1;
   sockaddr_un Address{};
   Address.sun_family = AF_UNIX;
-  if (Path.size() >= sizeof Address.sun_path) return false;
-  std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+  if (Where.Path.empty() || Where.Path.size() >= sizeof Address.sun_path) return false;
+  std::memcpy(Address.sun_path, Where.Path.c_str(), Where.Path.size() + 1);
   const int Socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (Socket < 0) return false;
   const bool Reached =
@@ -200,11 +212,37 @@ std::string Described(const char* Name) {
   return std::string(Name) + " is \"" + std::string(Value) + "\"";
 }
 
-}  // namespace
+// Why a platform named in QT_QPA_PLATFORM could not be had, as its variables say.
+std::string WhyNot(const std::string& Platform) {
+  if (Platform == "xcb") {
+    if (!::getenv("DISPLAY")) return Described("DISPLAY");
+    return "no X server answers at DISPLAY \"" + std::string(Variable("DISPLAY")) + "\"";
+  }
+  const TWaylandSocket Where = WaylandSocket();
+  if (Where.Handed) return Described("WAYLAND_SOCKET") + ", and that is no open socket";
+  if (Where.Path.empty()) {
+    return "no Wayland compositor can be found where " + Described("XDG_RUNTIME_DIR");
+  }
+  return "no Wayland compositor answers at \"" + Where.Path + "\"";
+}
 
-TQtPlugins QtPluginsFor(const std::filesystem::path& Folder) {
+// What the start tried, to follow the reason in brackets: the platforms QT_QPA_PLATFORM names
+// and why those that failed did, where it names them; else the variables by which Qt chose.
+std::string WhatWasTried(const std::vector<std::string>& Failed) {
+  if (Variable("QT_QPA_PLATFORM").empty()) {
+    return Described("DISPLAY") + ", " + Described("WAYLAND_DISPLAY");
+  }
+  std::string Tried = Described("QT_QPA_PLATFORM");
+  for (std::size_t At = 0; At < Failed.size(); ++At) {
+    Tried += (At == 0 ? ": " : ", and ") + WhyNot(Failed[At]);
+  }
+  return Tried;
+}
+
+// The plugins folder a qt6.conf or qt.conf in Folder names, as QLibraryInfo reads them once
+// there is an application, not before; nothing where neither names one.
+std::optional<std::filesystem::path> OwnPlugins(const std::filesystem::path& Folder) {
   const QDir Program(QString::fromStdString(Folder.string()));
-  // As QLibraryInfo reads them once there is an application, not before.
   for (const QString& Name : {QStringLiteral("qt6.conf"), QStringLiteral("qt.conf")}) {
     const QString File = Program.filePath(Name);
     if (!QFileInfo::exists(File)) continue;
@@ -217,26 +255,43 @@ TQtPlugins QtPluginsFor(const std::filesystem::path& Folder) {
     Conf.beginGroup(QStringLiteral("Paths"));
     const QDir Prefix(Program.absoluteFilePath(
         Conf.value(QStringLiteral("Prefix"), QStringLiteral(".")).toString()));
-    return {QDir::cleanPath(
-                Prefix.absoluteFilePath(
-                    Conf.value(QStringLiteral("Plugins"), QStringLiteral("plugins")).toString()))
-                .toStdString(),
-            true};
+    return QDir::cleanPath(
+               Prefix.absoluteFilePath(
+                   Conf.value(QStringLiteral("Plugins"), QStringLiteral("plugins")).toString()))
+        .toStdString();
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TQtPlugins QtPluginsFor(const std::filesystem::path& Folder) {
+  if (auto Own = OwnPlugins(Folder)) return {std::move(*Own), true};
   return {QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString(), false};
+}
+
+void KeepToTheProgramsOwnPlugins() {
+  if (!OwnPlugins(ProgramFolder())) return;
+  // The program starts no other program that would miss them.
+  ::unsetenv("QT_PLUGIN_PATH");
+  ::unsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
 }
 
 std::optional<std::string> UnreachableDesktop() {
   std::optional<TQtPlugins> Plugins;  // asked for on Wayland only
   bool WaylandWithoutPlugin = false;
+  std::vector<std::string> Unreached;  // the platforms whose display did not answer
   for (const std::string& Platform : PlatformsQtTries()) {
     if (Platform == "xcb") {
       if (XDisplayReachable()) return std::nullopt;
+      Unreached.push_back(Platform);
     } else if (Platform.starts_with("wayland")) {
       if (WaylandDisplayReachable()) {
         if (!Plugins) Plugins = QtPluginsFor(ProgramFolder());
         if (PlatformPluginLoads(Platform, *Plugins)) return std::nullopt;
         WaylandWithoutPlugin = true;  // Qt goes on to the next platform, if there is one
+      } else {
+        Unreached.push_back(Platform);
       }
     } else {
       return std::nullopt;  // offscreen, minimal, a framebuffer: no desktop to reach
@@ -246,14 +301,12 @@ std::optional<std::string> UnreachableDesktop() {
     // A program that brings its own Qt: no package of the system's would help.
     return "needs Qt's Wayland platform plugin for the Wayland desktop it found, and it cannot "
            "be loaded from " +
-           (Plugins->Folder / "platforms").string() + " (" + Described("DISPLAY") + ", " +
-           Described("WAYLAND_DISPLAY") + ")";
+           (Plugins->Folder / "platforms").string() + " (" + WhatWasTried(Unreached) + ")";
   }
   if (WaylandWithoutPlugin) {
     return "needs Qt's Wayland platform plugin for the Wayland desktop it found, and it cannot "
            "be loaded: install qt6-wayland (" +
-           Described("DISPLAY") + ", " + Described("WAYLAND_DISPLAY") + ")";
+           WhatWasTried(Unreached) + ")";
   }
-  return "needs a graphical desktop, and none could be reached (" + Described("DISPLAY") + ", " +
-         Described("WAYLAND_DISPLAY") + ")";
+  return "needs a graphical desktop, and none could be reached (" + WhatWasTried(Unreached) + ")";
 }

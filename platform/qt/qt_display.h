@@ -20,3 +20,9 @@ struct TQtPlugins {
   bool Bundled;  // named by the program's qt.conf
 };
 TQtPlugins QtPluginsFor(const std::filesystem::path& Folder);
+
+// For a program that brings its own Qt (a qt.conf beside it names its plugins): leaves out the
+// plugin folders the session names (QT_PLUGIN_PATH, QT_QPA_PLATFORM_PLUGIN_PATH, which some
+// desktops set to the system's), so that its Qt loads its own plugins alone, never a plugin of
+// another Qt's version into it. To be called before the desktop check and the QApplication.
+void KeepToTheProgramsOwnPlugins();

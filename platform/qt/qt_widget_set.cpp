@@ -113,6 +113,7 @@ void EndWithStatusOneWhereWaylandEnds(QtMsgType Type, const QMessageLogContext& 
 }  // namespace
 
 TQtWidgetSet::TQtWidgetSet() : ProgramFile(ProgramFilePath()), Argv{ProgramFile.data(), nullptr} {
+  KeepToTheProgramsOwnPlugins();
   // Qt would abort without a display, with advice to reinstall: say what is wrong instead.
   if (const auto Problem = UnreachableDesktop()) throw Exception(*Problem);
   UseOnlyASessionBusThatRuns();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/qt/qt_display.h"
 #include "tests/platform/qt/desktop.h"
@@ -223,10 +224,15 @@ TEST_F(WaylandTest, WithoutThePluginSaysWhatToInstallInOneLineAndEndsWithStatusO
     const auto Status = Program->WaitForExit(20s);
     ASSERT_TRUE(Status) << "it runs on: " << Errors();
     EXPECT_EQ(*Status, 1);
-    const std::string Display =
-        Session.size() > 2 ? "DISPLAY is \":99999\"" : std::string("DISPLAY is not set");
-    EXPECT_EQ(Errors(), WithoutThePlugin() + " (" + Display + ", WAYLAND_DISPLAY is \"" +
-                            Session.back().substr(16) + "\")\n");
+    // What was tried: the variables Qt chose by, or what QT_QPA_PLATFORM named and why the
+    // rest of it failed.
+    const std::string Platforms = Session.front().substr(16);
+    const std::string Tried =
+        Session.front().starts_with("XDG_SESSION_TYPE")
+            ? "DISPLAY is not set, WAYLAND_DISPLAY is \"" + Session.back().substr(16) + "\""
+            : "QT_QPA_PLATFORM is \"" + Platforms + "\"" +
+                  (Session.size() > 2 ? ": no X server answers at DISPLAY \":99999\"" : "");
+    EXPECT_EQ(Errors(), WithoutThePlugin() + " (" + Tried + ")\n");
     EXPECT_EQ(ReadText(Files.Path / "stdout"), "");
     Program.reset();
     std::filesystem::remove_all(Files.Path / "platforms");
@@ -337,21 +343,83 @@ TEST_F(WaylandTest, WithItsOwnPluginsLoadsNoneOfTheSystems) {
   Program.reset();
 }
 
+// The Qt plugins the process has mapped from outside Folder.
+std::vector<std::string> PluginsMappedFromOutside(pid_t Process,
+                                                  const std::filesystem::path& Folder) {
+  std::vector<std::string> Outside;
+  const std::string System = ProgramsPlugins().Folder.string() + "/", Own = Folder.string() + "/";
+  std::istringstream Maps(ReadText("/proc/" + std::to_string(Process) + "/maps"));
+  for (std::string Line; std::getline(Maps, Line);) {
+    const auto Path = Line.find('/');
+    if (Path == std::string::npos) continue;
+    const std::string File = Line.substr(Path);
+    if ((File.find("/plugins/") == std::string::npos && !File.starts_with(System)) ||
+        File.starts_with(Own) || std::find(Outside.begin(), Outside.end(), File) != Outside.end()) {
+      continue;
+    }
+    Outside.push_back(File);
+  }
+  return Outside;
+}
+
+// A program with its own Qt plugins, started by a session whose QT_PLUGIN_PATH and
+// QT_QPA_PLATFORM_PLUGIN_PATH name the system's (some desktops set them): on X and on Wayland,
+// it maps its own plugins alone, the platform's and the compose input's among them.
+TEST_F(WaylandTest, WithItsOwnPluginsLoadsNoneOfTheSystemsWhateverThePluginPathsSay) {
+  if (ProgramsPlugins().Bundled) GTEST_SKIP() << "the program under test brings its own Qt";
+  const TOwnPlugins Own(true);
+  const std::filesystem::path System = ProgramsPlugins().Folder;
+  const std::vector<std::string> Paths{
+      "QT_PLUGIN_PATH=" + System.string(),
+      "QT_QPA_PLATFORM_PLUGIN_PATH=" + (System / "platforms").string()};
+  const TXServer Server(Files.Path);
+  std::vector<std::string> OnX = Paths;
+  OnX.push_back("DISPLAY=" + Server.Display());
+  Start(false, OnX, nullptr, Own.Program());
+  const bool Shown = WaitUntil(20s, [&] {
+    return RunCommand(
+               {"env", "DISPLAY=" + Server.Display(), "xdotool", "search", "--name", "^KORL Fix$"})
+                   .Status == 0 ||
+           Program->WaitForExit(0ms).has_value();
+  });
+  ASSERT_TRUE(Shown && !Program->WaitForExit(0ms)) << "no window on X: " << Errors();
+  EXPECT_EQ(PluginsMappedFromOutside(Program->Id(), Own.Plugins()), std::vector<std::string>{});
+  Program.reset();
+  if (!SystemHasTheWaylandPlugin()) return;  // none of the system's to be taken on Wayland
+  std::vector<std::string> OnWayland = Paths;
+  OnWayland.insert(OnWayland.end(),
+                   {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket,
+                    "WAYLAND_DEBUG=client"});
+  Start(false, OnWayland, nullptr, Own.Program());
+  ASSERT_TRUE(WaitForTheWindowOnWayland());
+  ASSERT_FALSE(Program->WaitForExit(0ms)) << "it ended: " << Errors().substr(0, 2000);
+  EXPECT_EQ(PluginsMappedFromOutside(Program->Id(), Own.Plugins()), std::vector<std::string>{});
+  Program.reset();  // before its folder goes
+}
+
 // Its own plugins without Wayland's, the system's with it: Qt will not look in the system's
 // folder, so the program says in one line where it looked, and names no package to install.
 TEST_F(WaylandTest, WithItsOwnPluginsButNoneForWaylandSaysWhereItLooked) {
   if (ProgramsPlugins().Bundled) GTEST_SKIP() << "the program under test brings its own Qt";
   const TOwnPlugins Own(false);
-  Start(false, {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + Compositor->Socket}, nullptr,
-        Own.Program());
-  const auto Status = Program->WaitForExit(20s);
-  ASSERT_TRUE(Status) << "it runs on: " << Errors();
-  EXPECT_EQ(*Status, 1);
-  EXPECT_EQ(Errors(),
-            "korlfix: needs Qt's Wayland platform plugin for the Wayland desktop it found, and it "
-            "cannot be loaded from " +
-                (Own.Plugins() / "platforms").string() +
-                " (DISPLAY is not set, WAYLAND_DISPLAY is \"" + Compositor->Socket + "\")\n");
+  // Qt's own choice, and the platform QT_QPA_PLATFORM asks for: what was tried, in brackets.
+  const std::vector<std::pair<std::string, std::string>> Sessions = {
+      {"XDG_SESSION_TYPE=wayland",
+       "DISPLAY is not set, WAYLAND_DISPLAY is \"" + Compositor->Socket + "\""},
+      {"QT_QPA_PLATFORM=wayland", "QT_QPA_PLATFORM is \"wayland\""},
+  };
+  for (const auto& [Session, Tried] : Sessions) {
+    SCOPED_TRACE(Session);
+    Start(false, {Session, "WAYLAND_DISPLAY=" + Compositor->Socket}, nullptr, Own.Program());
+    const auto Status = Program->WaitForExit(20s);
+    ASSERT_TRUE(Status) << "it runs on: " << Errors();
+    EXPECT_EQ(*Status, 1);
+    EXPECT_EQ(Errors(),
+              "korlfix: needs Qt's Wayland platform plugin for the Wayland desktop it found, and "
+              "it cannot be loaded from " +
+                  (Own.Plugins() / "platforms").string() + " (" + Tried + ")\n");
+    Program.reset();
+  }
 }
 
 // The compositor ending under the window (a logout): Qt's Wayland plugin ends the program at
