@@ -230,6 +230,16 @@ class SessionBusTest : public testing::Test {
     return Time.value_or(20s);
   }
 
+  // The window came up, within a second or two of the start on no bus at all (Alone).
+  void ExpectTheWindowSoonAfter(TClock::duration Alone) {
+    const auto Time = TimeToTheWindow();
+    ASSERT_TRUE(Time) << ReadText(Files.Path / "stderr");
+    EXPECT_LT(*Time, Alone + 2500ms)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(*Time).count() << " ms, "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(Alone).count()
+        << " ms without a bus";
+  }
+
   void ExpectNothingLeftBehind() {
     Program.reset();
     EXPECT_FALSE(std::filesystem::exists(Home / "dbus-launch-ran"))
@@ -286,12 +296,7 @@ TEST_F(SessionBusTest, ShowsItsWindowAtOnceOnABusThatDoesNotAnswerAndUsesOneThat
     const auto Socket = Files.Path / "slow-bus";
     const TSlowBus Bus(Socket, Case.Answers ? &RealSocket : nullptr, Case.Delay);
     Start({"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Socket.string()});
-    const auto Time = TimeToTheWindow();
-    ASSERT_TRUE(Time) << ReadText(Files.Path / "stderr");
-    EXPECT_LT(*Time, Alone + 2500ms)
-        << std::chrono::duration_cast<std::chrono::milliseconds>(*Time).count() << " ms, "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(Alone).count()
-        << " ms without a bus";
+    ExpectTheWindowSoonAfter(Alone);
     // Qt asks for the bus as the window is shown; a second connection after the answer came
     // would be libdbus's own.
     if (Case.Used) {
@@ -323,14 +328,7 @@ TEST_F(SessionBusTest, ShowsItsWindowAtOnceOnABusThatTakesNoConnection) {
     const int Queued = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     ASSERT_EQ(::connect(Queued, reinterpret_cast<const sockaddr*>(&Address), sizeof Address), 0);
     Start({"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Socket.string()});
-    const auto Time = TimeToTheWindow();
-    EXPECT_TRUE(Time) << ReadText(Files.Path / "stderr");
-    if (Time) {
-      EXPECT_LT(*Time, Alone + 2500ms)
-          << std::chrono::duration_cast<std::chrono::milliseconds>(*Time).count() << " ms, "
-          << std::chrono::duration_cast<std::chrono::milliseconds>(Alone).count()
-          << " ms without a bus";
-    }
+    ExpectTheWindowSoonAfter(Alone);
     Program.reset();
     ::close(Queued);
     ::close(Listening);
@@ -393,12 +391,7 @@ TEST_F(SessionBusTest, ShowsItsWindowAtOnceWhereTheBusDbusLaunchStartedDoesNotAn
   const TSlowBus Bus(Socket, nullptr, 0ms);
   const TLaunchedBusMark Mark(Server.Display(), "unix:path=" + Socket.string() + ",guid=0");
   Start();  // no address, no "bus" in the runtime folder
-  const auto Time = TimeToTheWindow();
-  ASSERT_TRUE(Time) << ReadText(Files.Path / "stderr");
-  EXPECT_LT(*Time, Alone + 2500ms)
-      << std::chrono::duration_cast<std::chrono::milliseconds>(*Time).count() << " ms, "
-      << std::chrono::duration_cast<std::chrono::milliseconds>(Alone).count()
-      << " ms without a bus";
+  ExpectTheWindowSoonAfter(Alone);
   EXPECT_EQ(Bus.Connections(), 1);
   ExpectNothingLeftBehind();
 }
