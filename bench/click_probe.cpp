@@ -1,19 +1,26 @@
-// Starts korlfix in a folder of demo saves and measures, for each repair, the time from the
-// press of its button on a selected slot to the program's message box being mapped: the wait
-// a player feels, the repair's fsync included. It clicks and types with XTest as a player
-// would, so it needs a window manager to give the boxes the keyboard.
-// Usage: korl-click-probe ROUNDS PROGRAM [ARG...]   (one more round first, not counted)
-// Prints one line "<what> <ms>" per measure and counted round.
+// Starts korlfix (or the floor that shows the same boxes) in a folder of demo saves and
+// measures, for each repair, the time from the press of its button on a selected slot to the
+// program's message box being mapped: the wait a player feels, the repair's fsync included. It
+// clicks and types with XTest as a player would, so it needs a window manager to give the
+// boxes the keyboard. The first round is the first click of the run, which also pays for the
+// first box of the run: only its first measure is printed, as such. With --callgrind FOLDER
+// the program runs under Valgrind's callgrind, and each measure is instead the instructions
+// the program runs from its waiting before the press to its waiting with the box shown.
+// Usage: korl-click-probe [--callgrind FOLDER] ROUNDS PROGRAM [ARG...]
+// Prints one line "<what> <ms, or instructions>" per measure.
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "bench/callgrind.h"
 #include "bench/child_program.h"
 #include "bench/x_watch.h"
 #include "window/Unit1_form.h"
@@ -47,8 +54,31 @@ constexpr int HallRow = 0, SurveillanceRow = 1;
 
 class TPlayer {
  public:
-  TPlayer(Display* X, pid_t Child, TTopLevelWatch& Watch, const TClock& Clock)
-      : X(X), Child(Child), Watch(Watch), Clock(Clock) {}
+  TPlayer(Display* X, pid_t Child, TTopLevelWatch& Watch, const TClock& Clock,
+          const TCallgrind* Counter)
+      : X(X), Child(Child), Watch(Watch), Clock(Clock), Counter(Counter) {}
+
+  // The measure of Act, which presses and returns the time until the box: that time, or where
+  // counting, the instructions from the program's waiting before to its waiting after.
+  template <class TAct>
+  double Measure(TAct Act) {
+    if (!Counter) return Act();
+    const std::size_t Before = Idle().size();
+    Act();
+    const std::vector<std::uint64_t> After = Idle();
+    double Sum = 0;
+    for (std::size_t i = Before; i < After.size(); ++i) Sum += static_cast<double>(After[i]);
+    return Sum;
+  }
+
+  // Where counting, waits until the program has nothing left to do (slow as it runs there);
+  // the counts so far.
+  std::vector<std::uint64_t> Idle() {
+    if (!Counter) return {};
+    const auto Counts = Counter->CountsOnceIdle(Child);
+    Check(Counts.has_value(), "the program could not be counted");
+    return *Counts;
+  }
 
   void WaitForMainWindow() {
     const auto Shown =
@@ -59,12 +89,14 @@ class TPlayer {
     XGetWindowAttributes(X, Main, &Attributes);
     Scale = static_cast<double>(Attributes.width) / Form1Description.ClientWidth;
     usleep(300 * 1000);  // the window manager gives it the focus
+    Idle();
   }
 
   void SelectRow(int Row) {
     Click(FirstRowOf(ControlNamed("ListBox1")));
     for (int i = 0; i < Row; ++i) Key(XK_Down);
     usleep(20 * 1000);
+    Idle();
   }
 
   // Presses the button, or the key, and returns the time until a box of the program is mapped,
@@ -95,6 +127,7 @@ class TPlayer {
       usleep(200);
     }
     usleep(50 * 1000);  // the focus goes back to the main window
+    Idle();
   }
 
  private:
@@ -118,7 +151,8 @@ class TPlayer {
     Box = Mapped.first;
     if (NameOf(X, Box) != Title)
       throw std::runtime_error("a box titled \"" + NameOf(X, Box) + "\" instead of " + Title);
-    usleep(50 * 1000);  // mapped is not yet focused
+    usleep(50 * 1000);    // mapped is not yet focused
+    if (Counter) Idle();  // and under callgrind, not yet drawn
     return Mapped.second - Pressed;
   }
 
@@ -151,6 +185,7 @@ class TPlayer {
   const pid_t Child;
   TTopLevelWatch& Watch;
   const TClock& Clock;
+  const TCallgrind* const Counter;
   Window Main = 0, Box = 0;
   double Scale = 1;
 };
@@ -158,9 +193,15 @@ class TPlayer {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int Rounds = argc >= 3 ? std::atoi(argv[1]) : 0;
+  int First = 1;
+  std::optional<TCallgrind> Counter;
+  if (argc > 3 && std::string_view(argv[1]) == "--callgrind") {
+    Counter.emplace(argv[2], std::vector<std::string>{});
+    First = 3;
+  }
+  const int Rounds = argc - First >= 2 ? std::atoi(argv[First]) : 0;
   if (Rounds <= 0) {
-    std::fprintf(stderr, "usage: korl-click-probe ROUNDS PROGRAM [ARG...]\n");
+    std::fprintf(stderr, "usage: korl-click-probe [--callgrind FOLDER] ROUNDS PROGRAM [ARG...]\n");
     return 2;
   }
   Display* X = XOpenDisplay(nullptr);
@@ -170,31 +211,43 @@ int main(int argc, char** argv) {
   }
   TTopLevelWatch Watch(X);
   const TClock Clock;
-  const pid_t Child = Start(argv + 2);
-  TPlayer Player(X, Child, Watch, Clock);
+  std::vector<std::string> Program(argv + First + 1, argv + argc);
+  if (Counter) Program = Counter->Command(Program);
+  std::vector<char*> ProgramArgv;
+  for (std::string& Word : Program) ProgramArgv.push_back(Word.data());
+  ProgramArgv.push_back(nullptr);
+  const pid_t Child = Start(ProgramArgv.data());
+  TPlayer Player(X, Child, Watch, Clock, Counter ? &*Counter : nullptr);
   try {
     // The buttons it times, as the form description names them.
     const TControlDescription &Fix = ControlNamed("Button1"), &Swap = ControlNamed("Button2"),
                               &DoubleH = ControlNamed("Button3");
+    const auto Caption = [](const TControlDescription& Button) {
+      return std::string(Button.Caption);
+    };
     Player.WaitForMainWindow();
     for (int Round = 0; Round <= Rounds; ++Round) {
       // Central Hall Fix on the save in the Central Hall; Central Hall Swap on it, which asks
       // first and moves the player on Yes (there and back, round by round); Double H Fix on
       // the save in the Surveillance Room.
       Player.SelectRow(HallRow);
-      const double Fixed = Player.ClickForBox(Middle(Fix), "korlfix");
+      const double Fixed =
+          Player.Measure([&] { return Player.ClickForBox(Middle(Fix), "korlfix"); });
       Player.Dismiss();
       Player.SelectRow(HallRow);
-      const double Question = Player.ClickForBox(Middle(Swap), "Swap Rooms");
-      const double Moved = Player.KeyForBox(XK_Return, "korlfix");
+      const double Question =
+          Player.Measure([&] { return Player.ClickForBox(Middle(Swap), "Swap Rooms"); });
+      const double Moved = Player.Measure([&] { return Player.KeyForBox(XK_Return, "korlfix"); });
       Player.Dismiss();
       Player.SelectRow(SurveillanceRow);
-      const double DoubleHFixed = Player.ClickForBox(Middle(DoubleH), "korlfix");
+      const double DoubleHFixed =
+          Player.Measure([&] { return Player.ClickForBox(Middle(DoubleH), "korlfix"); });
       Player.Dismiss();
-      if (Round == 0) continue;  // the warm-up: first use of each code path and box
-      const auto Caption = [](const TControlDescription& Button) {
-        return std::string(Button.Caption);
-      };
+      if (Round == 0) {  // the first use of each code path and of a box in this run
+        std::printf("%s, to \"Save game fixed\", first of the run %.2f\n", Caption(Fix).c_str(),
+                    Fixed);
+        continue;
+      }
       std::printf("%s, to \"Save game fixed\" %.2f\n", Caption(Fix).c_str(), Fixed);
       std::printf("%s, to its question %.2f\n", Caption(Swap).c_str(), Question);
       std::printf("%s, from Yes to \"Player moved\" %.2f\n", Caption(Swap).c_str(), Moved);

@@ -13,15 +13,22 @@ the slot file. One place for the arithmetic, so that every table is made the sam
                                              text shown, all ENVs, and each one's median time
                                              from mapped to text shown
   report.py spread FILE                      median, IQR and range of each kind of measure
+  report.py clicks FILE DIGITS SCALE A=LABEL B=LABEL
+                                             each kind of click measure of A and B, run by
+                                             run, and A ÷ B per run; then each one's first
+                                             click of a run ÷ its later same click
   report.py calls REPAIR=SLOT=TRACE=READ=WRITTEN...
                                              the calls each repair made on its slot file
                                              (with the fewest bytes it can read and write),
                                              and why each is made
 
-A start-up FILE has lines "ENV ROUND NAME MAPPED_MS TEXT_MS|- PEAK_KIB [WORK|- SERVER_WORK|-]":
-one line per program and round, every program once in each round, so that two programs' lines
-of a round are a pair. WORK and SERVER_WORK, where counted, are the instructions the program
-and its server ran in user mode until the program's text was shown.
+A start-up FILE has lines
+"ENV ROUND NAME MAPPED_MS TEXT_MS|- PEAK_KIB [WORK|- SERVER_WORK|- [WHOLE|- COUNTER]]": one line
+per program and round, every program once in each round, so that two programs' lines of a round
+are a pair. WORK and SERVER_WORK, where counted, are the instructions the program and its server
+ran in user mode until the program's text was shown (callgrind: until its first frame was sent),
+WHOLE the program's over its whole start, up to its waiting with nothing left to do; COUNTER
+says what counted them: perf (the processor's counter) or callgrind.
 """
 import re
 import statistics
@@ -39,19 +46,22 @@ def quartiles(values):
 
 
 def read_startup(path):
-    """{(env, program): {round: (mapped, text, kib, work, server work)}}, None where not
-    measured"""
+    """{(env, program): {round: (mapped, text, kib, work, server work, whole work, counter)}},
+    None where not measured"""
     runs = defaultdict(dict)
     with open(path) as lines:
         for line in lines:
             env, round_, name, mapped, text, kib, *counts = line.split()
-            work, server = (None if c == "-" else int(c) for c in (counts or ["-", "-"]))
+            counts += ["-"] * (4 - len(counts))
+            work, server, whole = (None if c == "-" else int(c) for c in counts[:3])
             runs[env, name][int(round_)] = (
                 float(mapped),
                 None if text == "-" else float(text),
                 int(kib),
                 work,
                 server,
+                whole,
+                None if counts[3] in ("-", "none") else counts[3],
             )
     return runs
 
@@ -106,11 +116,17 @@ def work(path, env, entries):
     if not any(run[3] is not None for run in counted):
         print("(no instruction counts: this machine or its kernel has no counter of them for us)")
         return
-    # A Linux program's X server is not counted: no columns for it.
-    fields = (3, 4) if any(run[4] is not None for run in counted) else (3,)
-    print("| program | its instructions (millions) | ÷ next row, per pair |"
-          + (" the server's (millions) | ÷ next row, per pair |" if 4 in fields else ""))
-    print("|---|---:|---:|" + ("---:|---:|" if 4 in fields else ""))
+    counters = sorted({run[6] for run in counted if run[6]})
+    if counters:
+        print(f"Counted by {' and '.join(counters)}.")
+        print()
+    # A Linux program's X server is not counted, nor a whole start by the processor's counter:
+    # no columns for them.
+    titles = {3: "its instructions to its text shown (millions)", 4: "the server's (millions)",
+              5: "its whole start (millions)"}
+    fields = [3] + [f for f in (4, 5) if any(run[f] is not None for run in counted)]
+    print("| program |" + "".join(f" {titles[f]} | ÷ next row, per pair |" for f in fields))
+    print("|---|" + "---:|---:|" * len(fields))
     for i, (name, label) in enumerate(programs):
         mine = runs[env, name]
         below = runs[env, programs[i + 1][0]] if i + 1 < len(programs) else None
@@ -157,6 +173,51 @@ def spread(path):
             f"| {what} | {median:.1f} | {lower:.1f}–{upper:.1f} | "
             f"{min(values):.1f}–{max(values):.1f} | {len(values)} |"
         )
+
+
+def read_clicks(path):
+    """{(program, what): {run: value}} from lines "PROGRAM RUN WHAT... VALUE"."""
+    runs = defaultdict(dict)
+    with open(path) as lines:
+        for line in lines:
+            program, run, rest = line.split(maxsplit=2)
+            what, value = rest.rsplit(maxsplit=1)
+            runs[program, what][int(run)] = float(value)
+    return runs
+
+
+FIRST = ", first of the run"
+
+
+def clicks(path, digits, scale, a_entry, b_entry):
+    runs = read_clicks(path)
+    digits, scale = int(digits), float(scale)
+    (a, a_label), (b, b_label) = (entry.split("=", 1) for entry in (a_entry, b_entry))
+    whats = list(dict.fromkeys(what for program, what in runs if program == a))
+
+    def cell(values):
+        if not values:
+            return "—"
+        lower, median, upper = quartiles([v / scale for v in values])
+        return f"{median:.{digits}f} ({lower:.{digits}f}–{upper:.{digits}f})"
+
+    print(f"| what is pressed, and the box it opens | {a_label} | {b_label} | ÷ {b_label}, per run |")
+    print("|---|---:|---:|---:|")
+    for what in whats:
+        mine, floor = runs[a, what], runs[b, what]
+        ratios = [mine[r] / floor[r] for r in sorted(mine.keys() & floor.keys())]
+        print(f"| {what} | {cell(mine.values())} | {cell(floor.values())} | "
+              f"{ratio_cell(ratios, 3)} |")
+    cells = []
+    for program, label in ((a, a_label), (b, b_label)):
+        for what in whats:
+            if not what.endswith(FIRST):
+                continue
+            first, later = runs[program, what], runs[program, what[: -len(FIRST)]]
+            ratios = [first[r] / later[r] for r in sorted(first.keys() & later.keys())]
+            cells.append(f"{label} {ratio_cell(ratios, 3)}")
+    print()
+    print("The first click of a run ÷ the same click later in it, per run: " + ", ".join(cells))
 
 
 # Why each call on the slot file is made, by the call as strace names it (fcntl with its
@@ -258,6 +319,8 @@ def main(argv):
         pooled_ratio(*arguments)
     elif command == "spread":
         spread(arguments[0])
+    elif command == "clicks":
+        clicks(*arguments)
     elif command == "calls":
         calls(arguments)
     else:

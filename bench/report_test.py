@@ -78,14 +78,23 @@ class StatisticsTest(unittest.TestCase):
              "w 2 b 10 12 1 2000000 -\nw 2 k 10 12 1 4000000 -\n",
              "| K | 3.50 (3.00–4.00) | 1.750 (1.625–1.875) |\n"
              "| B | 2.00 (2.00–2.00) | — |\n"),
+            # Callgrind's: to the first frame and the whole start, no server.
+            ("callgrind",
+             "w 1 k 10 12 1 3000000 - 3500000 callgrind\nw 1 b 10 12 1 2000000 - 2500000 callgrind\n"
+             "w 2 b 10 12 1 2000000 - 2500000 callgrind\nw 2 k 10 12 1 3000000 - 3000000 callgrind\n",
+             "| K | 3.00 (3.00–3.00) | 1.500 (1.500–1.500) | 3.25 (3.00–3.50) | 1.300 (1.250–1.350) |\n"
+             "| B | 2.00 (2.00–2.00) | — | 2.50 (2.50–2.50) | — |\n"),
             # Lines of a probe that counts nothing, or of one before it counted at all.
-            ("not counted", "w 1 k 10 12 1 - -\nw 1 b 10 12 1\n",
+            ("not counted", "w 1 k 10 12 1 - - - none\nw 1 b 10 12 1\n",
              "(no instruction counts: this machine or its kernel has no counter of them for us)\n"),
         ]
         for name, measures, expected in cases:
             with self.subTest(name):
                 lines = printed(self, measures,
                                 lambda path: report.work(path, "w", ["k=K", "b=B"]))
+                if lines.startswith("Counted by "):
+                    self.assertEqual(lines.splitlines()[0], "Counted by callgrind.")
+                    lines = lines.split("\n\n", 1)[1]
                 rows = lines.splitlines(keepends=True)[2:] if lines.startswith("|") else [lines]
                 self.assertEqual("".join(rows), expected)
 
@@ -106,6 +115,23 @@ class StatisticsTest(unittest.TestCase):
                     printed(self, measures,
                             lambda path: report.pooled_ratio(path, "k", "b", "ratio k/b")),
                     expected)
+
+
+class ClicksTest(unittest.TestCase):
+    def test_run_by_run_against_the_floor_and_the_first_against_a_later(self):
+        measures = ("k 1 Fix, first of the run 30\nk 1 Fix 10\nf 1 Fix, first of the run 20\n"
+                    "f 1 Fix 10\nf 2 Fix, first of the run 20\nf 2 Fix 5\n"
+                    "k 2 Fix, first of the run 10\nk 2 Fix 10\n")
+        lines = printed(self, measures,
+                        lambda path: report.clicks(path, "1", "1", "k=K", "f=F")).splitlines()
+        self.assertEqual(lines[0], "| what is pressed, and the box it opens | K | F | ÷ F, per run |")
+        # Fix, first: 30/20 and 10/20; Fix: 10/10 and 10/5.
+        self.assertEqual(lines[2], "| Fix, first of the run | 20.0 (15.0–25.0) | 20.0 (20.0–20.0) | "
+                                   "1.000 (0.750–1.250) |")
+        self.assertEqual(lines[3], "| Fix | 10.0 (10.0–10.0) | 7.5 (6.2–8.8) | 1.500 (1.250–1.750) |")
+        # K: 30/10 and 10/10; F: 20/10 and 20/5.
+        self.assertEqual(lines[5], "The first click of a run ÷ the same click later in it, per run: "
+                                   "K 2.000 (1.500–2.500), F 3.000 (2.500–3.500)")
 
 
 class CallsTest(unittest.TestCase):

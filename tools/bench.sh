@@ -15,7 +15,6 @@ cd "$(dirname "$0")/.."
 pairs=${1:-30}
 [ "$pairs" = --smoke ] && pairs=3
 [[ "$pairs" =~ ^[1-9][0-9]*$ ]] || { echo "usage: tools/bench.sh [PAIRS | --smoke]" >&2; exit 2; }
-counted_pairs=$((pairs < 20 ? pairs : 20))  # instruction counts repeat: 20 rounds do
 
 tools/install-deps.sh build window windows bench
 # A display of our own with a white root: a window that is mapped but not painted yet shows
@@ -29,11 +28,38 @@ jobs=$(nproc)
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" --target korlfix korl-baseline-window korl-empty-window \
   korl-raw-window korl-startup-probe korl-click-probe korl-repair-once korl-demo-saves >/dev/null
+# korlfix and its floors as the Debian package builds korlfix (debian/rules): Debian's flags
+# with every hardening (RELRO with BIND_NOW, PIE, fortify, the stack protector), as debhelper
+# hands them to CMake (the preprocessor's with the compiler's), and no build type of CMake's
+# own; the probes are the default build's.
+package_build=$PWD/build/bench-package
+(
+  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+  export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+  cmake -S . -B "$package_build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$package_build" -j "$jobs" --target korlfix korl-baseline-window \
+    korl-empty-window korl-box-window korl-raw-window >/dev/null
+)
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" \
   --target KorlFix korl-bench-win32-manifest korl-bench-win32-plain korl-wine-session >/dev/null
 here=$PWD
 bin=$PWD/build/default
+# The programs measured: the package's korlfix where the test command's package step has made
+# the package here (build/deb), else the same build of it; the floors built alike.
+floors=$package_build/bench
+player_korlfix=$package_build/window/korlfix
+korlfix_is="korlfix built as the package builds it"
+deb=$(ls build/deb/korlfix_*_amd64.deb 2>/dev/null | head -n 1 || true)
+# The instructions of a start are counted by the processor's counter where the kernel gives us
+# one, else by Valgrind's callgrind, which counts the same ones run after run: a few rounds do
+# (and one in the smoke run, where a start under it takes seconds, under Wine tens of them).
+counter=$("$bin/bench/korl-startup-probe" --counter)
+if [ "$counter" = perf ]; then
+  counted_pairs=$((pairs < 20 ? pairs : 20))
+else
+  counter=callgrind counted_pairs=$((pairs < 5 ? 1 : 5))
+fi
 win=$PWD/build/windows/bin
 report() { python3 "$here/bench/report.py" "$@"; }
 
@@ -41,6 +67,11 @@ report() { python3 "$here/bench/report.py" "$@"; }
 # the build folder (where a repair's fsync really goes to the disk, unlike a tmpfs), and the
 # folder goes at the end.
 work=$(mktemp -d "$PWD/build/bench.XXXXXX")
+if [ -n "$deb" ]; then
+  dpkg-deb -x "$deb" "$work/deb"
+  player_korlfix=$work/deb/usr/bin/korlfix
+  korlfix_is="the package's korlfix, $(basename "$deb")"
+fi
 openbox='' wine_running=''
 stop_openbox() {
   if [ -n "$openbox" ]; then
@@ -114,18 +145,28 @@ find_wine_server() {
 cd "$work/saves"
 slots=(slot?.sav)  # what korlfix lists here, given to the floors that show a list
 
-# Set, the probe also counts the instructions of a Windows start (and ends it with SIGKILL).
+# Set, the probe also counts the instructions of a start: with the processor's counter (and
+# ends it with SIGKILL), or it runs it under callgrind, in a folder of its own for the counts.
 counting=''
 launch() {
-  local probe=$bin/bench/korl-startup-probe counts=() own=()
-  [ -z "$counting" ] || own=(--count)
-  [ -z "$counting" ] || [ -z "$wine_server" ] || counts=(--count-with "$wine_server")
+  local probe=$bin/bench/korl-startup-probe counts=() own=() counted=''
+  if [ -n "$counting" ] && [ "$counter" = perf ]; then
+    own=(--count)
+    [ -z "$wine_server" ] || counts=(--count-with "$wine_server")
+  elif [ -n "$counting" ]; then
+    counted=$(mktemp -d "$work/callgrind.XXXXXX")
+    own=(--callgrind "$counted") counts=(--callgrind "$counted")
+  fi
+  launch_one "$@" || { [ -z "$counted" ] || rm -rf "$counted"; return 1; }
+  [ -z "$counted" ] || rm -rf "$counted"
+}
+launch_one() {
   case $1 in
-    korlfix) "$probe" "${own[@]}" "$bin/window/korlfix" ;;
-    portable) "$probe" "$work/portable/korlfix" ;;
-    bare-qt) "$probe" "${own[@]}" "$bin/bench/korl-baseline-window" "${slots[@]}" ;;
-    empty-qt) "$probe" --no-text "$bin/bench/korl-empty-window" ;;
-    raw-x) "$probe" "$bin/bench/korl-raw-window" "${slots[@]}" ;;
+    korlfix) "$probe" "${own[@]}" "$player_korlfix" ;;
+    portable) "$probe" "${own[@]}" "$work/portable/korlfix" ;;
+    bare-qt) "$probe" "${own[@]}" "$floors/korl-baseline-window" "${slots[@]}" ;;
+    empty-qt) "$probe" --no-text "$floors/korl-empty-window" ;;
+    raw-x) "$probe" "$floors/korl-raw-window" "${slots[@]}" ;;
     KorlFix.exe) "$probe" "${counts[@]}" wine "$win/KorlFix.exe" ;;
     win32-manifest) "$probe" "${counts[@]}" wine "$win/korl-bench-win32-manifest.exe" "${slots[@]}" ;;
     win32-plain) "$probe" "${counts[@]}" wine "$win/korl-bench-win32-plain.exe" "${slots[@]}" ;;
@@ -167,7 +208,7 @@ rounds none "${linux[@]}"
 # program with its own copy of Qt, found through its DT_RPATH and qt.conf. A system newer
 # than the portable's floor makes none and says so.
 portable='' status=0
-python3 "$here/tools/linux_bundle.py" stage "$bin/window/korlfix" "$work/portable" || status=$?
+python3 "$here/tools/linux_bundle.py" stage "$player_korlfix" "$work/portable" || status=$?
 case $status in
   0) portable=1 && rounds none-portable korlfix portable ;;
   77) ;;
@@ -179,9 +220,43 @@ start_openbox
 rounds openbox "${linux[@]}"
 rounds openbox-wine "${windows[@]}"
 
-# Click to answer, under the window manager that gives the boxes the keyboard.
-"$bin/tools/korl-demo-saves" "$work/click" >/dev/null
-(cd "$work/click" && "$bin/bench/korl-click-probe" "$pairs" "$bin/window/korlfix" >"$work/clicks")
+# Click to answer, under the window manager that gives the boxes the keyboard: korlfix and
+# the floor that brings up bare boxes with the same texts, each on demo saves of its own, run
+# by run in alternating order, so that each run's first click (with the run's first box) and
+# a later one make pairs; then a few runs of each under callgrind, which counts the
+# instructions of each click instead.
+click_run() {  # PROGRAM RUN [--callgrind FOLDER]
+  local program=$1 run=$2
+  shift 2
+  rm -rf "$work/click" && "$bin/tools/korl-demo-saves" "$work/click" >/dev/null
+  (
+    cd "$work/click"
+    case $program in
+      korlfix) "$bin/bench/korl-click-probe" "$@" 1 "$player_korlfix" ;;
+      box-floor) "$bin/bench/korl-click-probe" "$@" 1 "$floors/korl-box-window" slot?.sav ;;
+    esac
+  ) | sed "s/^/$program $run /"
+}
+click_rounds() {  # RUNS [--callgrind]
+  local runs=$1 run order counted
+  shift
+  for run in $(seq "$runs"); do
+    order=(korlfix box-floor)
+    [ $((run % 2)) -eq 1 ] || order=(box-floor korlfix)
+    for program in "${order[@]}"; do
+      if [ $# -gt 0 ]; then
+        counted=$(mktemp -d "$work/callgrind.XXXXXX")
+        click_run "$program" "$run" --callgrind "$counted"
+        rm -rf "$counted"
+      else
+        click_run "$program" "$run"
+      fi
+    done
+  done
+}
+click_rounds "$pairs" >"$work/clicks"
+click_counted_runs=$((counted_pairs < 3 ? counted_pairs : 3))
+click_rounds "$click_counted_runs" --callgrind >"$work/click-work"
 stop_openbox
 
 # The Windows starts' instructions, in starts of their own after all the timed ones: counted,
@@ -189,8 +264,10 @@ stop_openbox
 timed_pairs=$pairs
 pairs=$counted_pairs counting=1 measures=$work/work
 rounds none-wine "${windows[@]}"
-# The Linux starts' the same way, korlfix against the bare Qt window (the X server's not).
+# The Linux starts' the same way, korlfix against the bare Qt window (the X server's not), and
+# the portable korlfix against korlfix.
 rounds none korlfix bare-qt
+[ -z "$portable" ] || rounds none-portable portable korlfix
 pairs=$timed_pairs counting='' measures=$work/startup
 
 # Each repair of the table once under strace, where it may trace (a container can forbid it),
@@ -210,11 +287,11 @@ fi
 # The measures behind the tables, kept until the next run.
 results=$here/build/bench-results
 rm -rf "$results" && mkdir -p "$results"
-cp "$work/startup" "$work/work" "$work/clicks" "$results/"
+cp "$work/startup" "$work/work" "$work/clicks" "$work/click-work" "$results/"
 [ ${#footprint[@]} -eq 0 ] || cp "$work"/trace.* "$results/"
 
 qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null | sed 's/[+-].*//')
-echo "Run of $(date -u '+%Y-%m-%d %H:%M') UTC: $(nproc) cores ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)), $(. /etc/os-release && echo "$PRETTY_NAME"), Qt $qt, $(wine --version); $pairs rounds after one warm-up of each program."
+echo "Run of $(date -u '+%Y-%m-%d %H:%M') UTC: $(nproc) cores ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)), $(. /etc/os-release && echo "$PRETTY_NAME"), Qt $qt, $(wine --version); $pairs rounds after one warm-up of each program; korlfix is $korlfix_is, the Qt floors built alike."
 header() {
   echo
   echo "$1"
@@ -235,19 +312,32 @@ report startup "$work/startup" none-wine "${rows_windows[@]}"
 header "Windows under Wine, Xvfb with openbox:"
 report startup "$work/startup" openbox-wine "${rows_windows[@]}"
 echo
-echo "The work of a Windows start, with no window manager, in $counted_pairs rounds of their own after one warm-up: instructions in user mode, up to the program's text shown, of the program's own processes and of Wine's server meanwhile:"
+if [ "$counter" = perf ]; then
+  counted_what="instructions in user mode, by the processor's counter, up to the program's text shown"
+else
+  counted_what="instructions in user mode, by Valgrind's callgrind, up to the frame that shows the program's text and over its whole start, to its waiting with nothing left to do"
+fi
+echo "The work of a Windows start, with no window manager, in $counted_pairs rounds of their own after one warm-up: $counted_what, of the program's own processes and, where the processor counts, of Wine's server meanwhile:"
 echo
 report work "$work/work" none-wine "${rows_windows[@]}"
 echo
-echo "The work of a Linux start, with no window manager, in $counted_pairs rounds of their own after one warm-up: instructions in user mode, up to the program's text shown, of the program's own processes:"
+echo "The work of a Linux start, with no window manager, in $counted_pairs rounds of their own after one warm-up: $counted_what, of the program's own processes:"
 echo
 report work "$work/work" none "${rows_linux[@]:0:2}"
+if [ -n "$portable" ]; then
+  echo
+  echo "The portable korlfix made of it, against it, the same way:"
+  echo
+  report work "$work/work" none-portable "portable=portable korlfix" korlfix=korlfix
+fi
 echo
-echo "From the press of a button on a selected slot to the program's box being mapped (ms), korlfix under openbox, $pairs rounds after one warm-up:"
+echo "From the press of a button on a selected slot to the program's box being mapped (ms), under openbox, in $pairs runs of each program (medians and IQR):"
 echo
-echo "| what is pressed, and the box it opens | median | IQR | min–max | runs |"
-echo "|---|---:|---:|---:|---:|"
-report spread "$work/clicks"
+report clicks "$work/clicks" 1 1 korlfix=korlfix "box-floor=bare boxes"
+echo
+echo "The same clicks' work, in $click_counted_runs runs of each under callgrind: instructions in user mode (millions) from the program's waiting before the press to its waiting with the box shown:"
+echo
+report clicks "$work/click-work" 2 1e6 korlfix=korlfix "box-floor=bare boxes"
 if [ ${#footprint[@]} -gt 0 ]; then
   echo
   echo "Calls on the slot file, one run of each repair (answered Yes):"

@@ -20,7 +20,7 @@ packages_of() {
     # The release's own clang, whichever version that is (14 on Debian 12, 19 on 13), its
     # libFuzzer, and llvm-symbolizer, which names the functions and lines in a finding's stack.
     fuzz) echo "clang libclang-rt-dev llvm" ;;
-    bench) echo "strace python3 patchelf" ;;
+    bench) echo "strace python3 patchelf valgrind dpkg-dev" ;;
     # The icon, drawn once as SVG, made into what each system shows (PNGs, a Windows .ico);
     # the X connection korlfix tries before Qt does; Qt's words for the box buttons.
     desktop) echo "librsvg2-bin icoutils libxcb1-dev qt6-translations-l10n" ;;

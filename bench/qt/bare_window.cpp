@@ -14,6 +14,7 @@
 int main(int argc, char** argv) {
   StartLikeTheRepairWindow();
   QApplication App(argc, argv);
+  new TIconLikeTheRepairWindows(App);  // owned by the application
   QWidget Window;
   MakeLikeTheRepairWindow(Window);
   Window.setForegroundRole(QPalette::WindowText);

@@ -1,6 +1,7 @@
 // The running program's own file on Linux, as the kernel names it, and the C library's
 // Unicode letters.
 #include <locale.h>
+#include <algorithm>
 #include <climits>
 #include <cwchar>
 #include <cwctype>
@@ -43,6 +44,16 @@ class TThreadLocale {
 }  // namespace
 
 std::string AnsiLowerCase(std::string_view Text) {
+  // ASCII alone, as a program's name mostly is: Unicode lowers only A-Z there, which needs no
+  // locale, whose making costs more than the rest of the title.
+  if (std::all_of(Text.begin(), Text.end(),
+                  [](char Byte) { return static_cast<unsigned char>(Byte) < 0x80; })) {
+    std::string Lower(Text);
+    for (char& Byte : Lower) {
+      if (Byte >= 'A' && Byte <= 'Z') Byte = static_cast<char>(Byte - 'A' + 'a');
+    }
+    return Lower;
+  }
   // C.UTF-8's case table is Unicode's (libc-bin ships it on every Debian system).
   const TThreadLocale Utf8("C.UTF-8");
   std::string Lower;

@@ -5,14 +5,17 @@
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dialogs.h"
 
@@ -46,14 +49,38 @@ class TModalBox : public QMessageBox {
   const bool Cancellable;
 };
 
-QMessageBox::StandardButtons ButtonsOf(int Flags) {
+// A box's buttons, in the order the flags name them, with the answer each gives.
+struct TBoxButton {
+  int Answer;
+  QMessageBox::ButtonRole Role;
+};
+
+std::span<const TBoxButton> ButtonsOf(int Flags) {
+  static constexpr TBoxButton Ok[] = {{IDOK, QMessageBox::AcceptRole}};
+  static constexpr TBoxButton YesNo[] = {{IDYES, QMessageBox::YesRole},
+                                         {IDNO, QMessageBox::NoRole}};
   switch (Flags & ButtonsMask) {
     case MB_OK:
-      return QMessageBox::Ok;
+      return Ok;
     case MB_YESNO:
-      return QMessageBox::Yes | QMessageBox::No;
+      return YesNo;
   }
   throw std::invalid_argument("This message box has no such buttons: " + std::to_string(Flags));
+}
+
+// Qt's own words for its standard buttons, through the translation Qt looks them up in. Made
+// as words alone: a standard button of Qt's fetches the theme's icon for it, which a box here
+// does not show, and the first lookup of a run reads the icon theme and loads every
+// image-format plugin.
+QString WordsOf(int Answer) {
+  switch (Answer) {
+    case IDYES:
+      return QCoreApplication::translate("QPlatformTheme", "&Yes");
+    case IDNO:
+      return QCoreApplication::translate("QPlatformTheme", "&No");
+    default:
+      return QCoreApplication::translate("QPlatformTheme", "OK");
+  }
 }
 
 QMessageBox::Icon IconOf(int Flags) {
@@ -64,17 +91,6 @@ QMessageBox::Icon IconOf(int Flags) {
       return QMessageBox::Critical;
   }
   throw std::invalid_argument("This message box has no such icon: " + std::to_string(Flags));
-}
-
-int AnswerOf(QMessageBox::StandardButton Button) {
-  switch (Button) {
-    case QMessageBox::Yes:
-      return IDYES;
-    case QMessageBox::No:
-      return IDNO;
-    default:
-      return IDOK;
-  }
 }
 
 // The width a box needs for its frame to show the whole caption: the caption in the title
@@ -106,8 +122,8 @@ void FitCaption(QMessageBox& Box) {
 }  // namespace
 
 int ShowModalBox(QWidget* Owner, const TBoxText& Shown, int Flags) {
-  const QMessageBox::StandardButtons Buttons = ButtonsOf(Flags);
-  const bool Cancellable = !(Buttons & QMessageBox::No);
+  const std::span<const TBoxButton> Buttons = ButtonsOf(Flags);
+  const bool Cancellable = Buttons.size() == 1;  // OK alone; Yes and No must be answered
   TModalBox Box(Owner, Cancellable);
   Box.setWindowModality(Qt::ApplicationModal);  // first: it would bring the close box back
   Qt::WindowFlags Frame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -117,10 +133,15 @@ int ShowModalBox(QWidget* Owner, const TBoxText& Shown, int Flags) {
   Box.setTextFormat(Qt::PlainText);  // a path may hold anything, markup included
   Box.setText(QString::fromStdString(Shown.Text));
   Box.setIcon(IconOf(Flags));
-  Box.setStandardButtons(Buttons);
-  for (QAbstractButton* Button : Box.buttons()) Button->setIcon(QIcon());  // words only
-  Box.setDefaultButton(Buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
-  FitCaption(Box);  // last: setting the icon lays the box out anew
+  std::vector<std::pair<QPushButton*, int>> Answers;
+  for (const TBoxButton& Button : Buttons) {
+    Answers.emplace_back(Box.addButton(WordsOf(Button.Answer), Button.Role), Button.Answer);
+  }
+  Box.setDefaultButton(Answers.front().first);  // OK, or Yes
+  FitCaption(Box);                              // last: setting the icon lays the box out anew
   Box.exec();
-  return AnswerOf(Box.standardButton(Box.clickedButton()));
+  for (const auto& [Button, Answer] : Answers) {
+    if (Box.clickedButton() == Button) return Answer;
+  }
+  return IDOK;  // closed without a button: only a box with OK alone can be
 }

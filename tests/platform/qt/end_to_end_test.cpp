@@ -57,6 +57,21 @@ std::string ItsOwnWords(std::string Errors) {
   return Errors;
 }
 
+// The image-format plugins (Qt's imageformats folder) a running process has mapped, a line
+// each.
+std::string ImageFormatPluginsOf(pid_t Process) {
+  std::ifstream Maps("/proc/" + std::to_string(Process) + "/maps");
+  std::string Found;
+  for (std::string Line; std::getline(Maps, Line);) {
+    const auto Path = Line.find('/');
+    if (Path == std::string::npos || Line.find("/imageformats/", Path) == std::string::npos)
+      continue;
+    const std::string File = Line.substr(Path) + "\n";
+    if (Found.find(File) == std::string::npos) Found += File;
+  }
+  return Found;
+}
+
 class EndToEndTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -149,7 +164,10 @@ class EndToEndTest : public testing::Test {
   }
 
   // The close command; the program must end at once, quietly, having written nothing more.
+  // Up to then it has loaded none of Qt's image-format plugins: its icon is built in and its
+  // boxes look up no icon.
   void CloseAndExpectACleanEnd() {
+    EXPECT_EQ(ImageFormatPluginsOf(Program->Id()), "");
     Close(Window);
     const auto Status = Program->WaitForExit(20s);
     EXPECT_EQ(Status, std::optional<int>(0))

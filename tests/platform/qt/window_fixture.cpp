@@ -42,7 +42,10 @@ TSeenBox Look(const QMessageBox& Box) {
   Seen.Caption = Box.windowTitle().toStdString();
   Seen.Text = Box.text().toStdString();
   Seen.Icon = Box.icon();
-  for (const QAbstractButton* Button : Box.buttons()) Seen.Buttons.push_back(Words(Button->text()));
+  for (const QAbstractButton* Button : Box.buttons()) {
+    Seen.Buttons.push_back(Words(Button->text()));
+    Seen.ButtonIcons = Seen.ButtonIcons || !Button->icon().isNull();
+  }
   if (Box.defaultButton()) Seen.DefaultButton = Words(Box.defaultButton()->text());
   Seen.ApplicationModal = Box.windowModality() == Qt::ApplicationModal;
   Seen.OwnedByWindow = Box.parentWidget() && Box.parentWidget() == FindWindow();
@@ -70,7 +73,8 @@ void PrintTo(const TSeenBox& Box, std::ostream* Out) {
   for (const auto& Button : Box.Buttons) *Out << " " << Button;
   *Out << ", default " << Box.DefaultButton << (Box.ApplicationModal ? ", app-modal" : "")
        << (Box.OwnedByWindow ? ", owned by the window" : "") << (Box.CloseBox ? ", close box" : "")
-       << ", over the " << Box.StandsOver << (Box.WholeCaption ? ", whole caption" : "") << "}";
+       << ", over the " << Box.StandsOver << (Box.WholeCaption ? ", whole caption" : "")
+       << (Box.ButtonIcons ? ", icons on its buttons" : "") << "}";
 }
 
 TAnswer PressButton(std::string Text) {

@@ -31,6 +31,7 @@ struct TSeenBox {
   // As wide as its frame needs to show the whole caption: the caption in the title bar's font,
   // drawn bold, beside four buttons (icon, minimise, maximise, close) as wide as it is high.
   bool WholeCaption = false;
+  bool ButtonIcons = false;  // some button shows an icon beside its words
 
   bool operator==(const TSeenBox&) const = default;
 };

@@ -288,6 +288,19 @@ TEST_F(WindowTest, TheQuestionIsAnsweredOnlyByYesOrNo) {
   EXPECT_EQ(ReadWholeFile(Folder.Path() / "slot0.sav"), CentralHallSave().Bytes());
 }
 
+// A message, which only tells, goes with Escape as with its OK.
+TEST_F(WindowTest, AMessageIsAnsweredByEscapeToo) {
+  CentralHallSave().WriteTo(Folder.Path() / "slot0.sav");
+  CreateWindow();
+  WhileRunning([&] {
+    ClickRow(0);
+    TBoxAnswerer Boxes({PressKey(Qt::Key_Escape), PressKey(Qt::Key_Return)});
+    Click("Button1");
+    Click("Button1");
+    EXPECT_EQ(Boxes.Seen, (Seen_{Message("Save game fixed"), Message("Save game fixed")}));
+  });
+}
+
 TEST_F(WindowTest, TheQuestionsDefaultIsYes) {
   CentralHallSave().WriteTo(Folder.Path() / "slot0.sav");
   CreateWindow();
