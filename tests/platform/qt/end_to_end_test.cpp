@@ -168,7 +168,9 @@ class EndToEndTest : public testing::Test {
   // boxes look up no icon. An error box shows the desktop's own error icon, which Qt 6.8 reads
   // through them (6.4 does not): after one, they may be there.
   void CloseAndExpectACleanEnd(bool AfterAnErrorBox = false) {
-    if (!AfterAnErrorBox) EXPECT_EQ(ImageFormatPluginsOf(Program->Id()), "");
+    if (!AfterAnErrorBox) {
+      EXPECT_EQ(ImageFormatPluginsOf(Program->Id()), "");
+    }
     Close(Window);
     const auto Status = Program->WaitForExit(20s);
     EXPECT_EQ(Status, std::optional<int>(0))
