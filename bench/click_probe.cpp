@@ -44,9 +44,9 @@ TPoint Middle(const TControlDescription& Control) {
   return {Control.Left + Control.Width / 2, Control.Top + Control.Height / 2};
 }
 
-// A quarter across the list, halfway down its first row, which starts below the list's frame.
-TPoint FirstRowOf(const TControlDescription& List) {
-  return {List.Left + List.Width / 4, List.Top + 2 + List.ItemHeight / 2};
+// A quarter across the list, halfway down a row; the first starts below the list's frame.
+TPoint RowOf(const TControlDescription& List, int Row) {
+  return {List.Left + List.Width / 4, List.Top + 2 + Row * List.ItemHeight + List.ItemHeight / 2};
 }
 
 // Slot rows of the demo folder: slot0.sav, slot2.sav, slot3.sav, slot4.sav.
@@ -92,9 +92,12 @@ class TPlayer {
     Idle();
   }
 
+  // Clicked on the row itself: a key goes where the keyboard's focus is, and a Down pressed
+  // after the click on the first row was lost now and then (under callgrind in every run
+  // here), so that Double H Fix ran on the first row's save and, with the player in the
+  // Central Hall, its box said something else than "Double H Fixed".
   void SelectRow(int Row) {
-    Click(FirstRowOf(ControlNamed("ListBox1")));
-    for (int i = 0; i < Row; ++i) Key(XK_Down);
+    Click(RowOf(ControlNamed("ListBox1"), Row));
     usleep(20 * 1000);
     Idle();
   }

@@ -272,7 +272,9 @@ TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click)
         List->setSelectionMode(QAbstractItemView::SingleSelection);
         List->setSortingEnabled(false);
         List->setUniformItemSizes(true);
-        List->setItemDelegate(new TRowHeightDelegate(Control->ItemHeight, List));
+        // The list's one column's: the view draws and sizes its rows with it alike, and the
+        // list's own delegate stays, which it would otherwise disconnect at some cost.
+        List->setItemDelegateForColumn(0, new TRowHeightDelegate(Control->ItemHeight, List));
         List->setAccessibleName(ToQt(Control->AccessibleName));
         List->setAccessibleDescription(ToQt(Control->EmptyText));  // until a row is added
         ListBoxes.push_back(std::make_unique<TQtListBoxPeer>(*List));
