@@ -28,7 +28,7 @@ packed=$(tar -tzf "$tarball" | sed -n "s|^korlfix-$version/\(.*[^/]\)\$|\1|p" | 
 [ "$listed" = "$packed" ] ||
   { echo "source: in the unpacked tarball, tools/source-files.sh lists other files than it holds (<: only held, >: only listed)" >&2
     diff <(echo "$packed") <(echo "$listed") >&2 || true; exit 1; }
-(cd "$source/revision" && tools/source-files.sh '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
+"$source/revision/tools/check-format.sh" >/dev/null
 echo "source: the unpacked tarball's $(echo "$listed" | wc -l) files listed without git, formatted"
 rm -r "$source/no-debian/debian"
 
