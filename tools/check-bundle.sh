@@ -138,9 +138,7 @@ want="KORL Fix.desktop|LICENSE|README.txt|korlfix|lib|licences|plugins|qt.conf|t
 [ "$(ls "$bundle" | paste -sd '|')" = "$want" ] ||
   { echo "portable: $name holds $(ls "$bundle" | paste -sd ' '), not ${want//|/ }" >&2; exit 1; }
 desktop-file-validate "$bundle/KORL Fix.desktop"
-if grep -n 'build/\|tools/\|\.sh\b' "$bundle/README.txt"; then
-  echo "portable: README.txt sends players to build paths" >&2; exit 1
-fi
+tools/check-no-build-paths.sh "$bundle/README.txt" "portable: README.txt sends players to build paths"
 echo "portable: $(du -sm "$bundle" | cut -f1) MB unpacked; $(ls "$bundle/lib" | wc -l) libraries, $(find "$bundle/plugins" -name '*.so' | wc -l) plugins"
 
 launcher_check "$bundle" "$out/launch"

@@ -42,9 +42,8 @@ echo "package: lintian --pedantic: no errors, no warnings ($(wc -l <"$deb/lintia
 
 root=$deb/installed
 dpkg -x "$package" "$root"
-if grep -n 'build/\|tools/' "$root/usr/share/doc/korlfix/README.md"; then
-  echo "package: the installed README sends players to build paths" >&2; exit 1
-fi
+tools/check-no-build-paths.sh "$root/usr/share/doc/korlfix/README.md" \
+  "package: the installed README sends players to build paths"
 desktop-file-validate "$root"/usr/share/applications/io.github.korlfix.korlfix.desktop
 appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/io.github.korlfix.korlfix.metainfo.xml
 

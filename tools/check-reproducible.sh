@@ -67,11 +67,8 @@ tree=$again/korlfix-again
 rm -rf "$again" && mkdir -p "$tree"
 
 # The checkout's files as they are, committed or not, as the first builds had them.
-tools/copy-checkout.sh "$tree"
-find "$tree" -exec touch {} +
-git -C "$tree" init -q
-git -C "$tree" add -A
-git -C "$tree" -c user.name=Rebuilder -c user.email=rebuilder@example.org commit -q -m again
+tools/copy-checkout.sh --repository "$tree"
+find "$tree" -path "$tree/.git" -prune -o -exec touch {} +
 
 in_tree() { # LOG COMMAND...
   local log=$again/$1

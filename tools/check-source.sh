@@ -20,7 +20,7 @@ rm -rf "$source" && mkdir -p "$source/repository" "$source/no-debian" "$source/r
 # The tarball as tools/release.sh makes one, of a scratch repository's commit of the tree.
 tools/copy-checkout.sh --repository "$source/repository"
 tarball=$source/korlfix-$version.tar.gz
-git -C "$source/repository" archive --format=tar.gz --prefix="korlfix-$version/" -o "$tarball" HEAD
+tools/source-tarball.sh "$source/repository" "$tarball"
 for tree in no-debian revision; do tar -xzf "$tarball" -C "$source/$tree" --strip-components=1; done
 
 listed=$(cd "$source/revision" && tools/source-files.sh | tr '\0' '\n' | sort)

@@ -16,6 +16,9 @@ jobs=$(nproc)
 cmake --preset "$preset" "${configure[@]}" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
 status=0 report=$PWD/build/$preset/ctest-report.xml
-tools/with-display.sh ctest --preset "$@" -j "$jobs" --output-junit "$report" || status=$?
+tools/with-display.sh ctest --preset "$@" -j "$jobs" --output-junit "$report" |
+  tee "build/$preset/ctest.log" || status=$?
 [ ! -f "$report" ] || tools/skipped-tests.py "$report"
+# The step's last line: ctest's count.
+echo "$preset: $(grep -E '^[0-9]+% tests passed' "build/$preset/ctest.log" || echo 'ctest gave no count')"
 exit "$status"

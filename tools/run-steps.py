@@ -10,6 +10,7 @@ Usage: tools/run-steps.py [STEP...]       (every step, or those and the steps th
        tools/run-steps.py --from STEP     (that step and every one after it in the table)
        tools/run-steps.py --list          (the steps' names, in the table's order)
        tools/run-steps.py --markdown      (the table as docs/testing.md shows it)
+       tools/run-steps.py --check DOC     (fails unless DOC shows that table)
 The test command (tools/test.sh) installs what the steps need first and runs this."""
 
 import glob
@@ -132,6 +133,16 @@ def main(arguments):
         return 0
     if arguments == ["--markdown"]:
         print(markdown(steps))
+        return 0
+    if arguments[:1] == ["--check"] and len(arguments) == 2:
+        with open(arguments[1], encoding="utf-8") as doc:
+            text = doc.read()
+        shown = text.partition("<!-- steps -->\n")[2].partition("\n<!-- end of steps -->")[0]
+        if shown != markdown(steps):
+            print(f"test: {arguments[1]} does not show the table of {TABLE} as it is; it should be:\n"
+                  f"{markdown(steps)}", file=sys.stderr)
+            return 1
+        print(f"test: {arguments[1]} shows the {len(steps)} steps of the table")
         return 0
     chosen, taken = choose(steps, arguments)
     for name in taken:
