@@ -42,7 +42,7 @@ echo "package: lintian --pedantic: no errors, no warnings ($(wc -l <"$deb/lintia
 
 root=$deb/installed
 dpkg -x "$package" "$root"
-tools/check-no-build-paths.sh "$root/usr/share/doc/korlfix/README.md" \
+tools/check-no-build-paths.sh "$root/usr/share/doc/korlfix/README.md.gz" \
   "package: the installed README sends players to build paths"
 desktop-file-validate "$root"/usr/share/applications/io.github.korlfix.korlfix.desktop
 appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/io.github.korlfix.korlfix.metainfo.xml
