@@ -19,25 +19,6 @@
 # (tools/debian13-root.sh base), made here where it is missing. Makes: build/debian13.
 set -euo pipefail
 
-if [ "${1:-}" = --inside ]; then
-  # In the root, from the checkout in /root. Installing needs the archive; the tests run
-  # without a network, as the root shares this machine's and with it the abstract sockets by
-  # which X servers, D-Bus and at-spi are found: the root's would meet the machine's.
-  package=$2
-  cd "$(dirname "$0")/.."
-  tools/test.sh format
-  KORLFIX_FUZZ_SECONDS=10 unshare --net tools/test.sh windows default user asan bench fuzz
-  echo "== debian13: apt-get install ./$(basename "$package")"
-  (cd "$(dirname "$package")" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$(basename "$package")")
-  echo "== debian13: tools/check-deb.sh --installed $(basename "$package")"
-  mkdir -p build/tmp
-  TMPDIR=$PWD/build/tmp unshare --net tools/check-deb.sh --installed "$package"
-  rm -rf build/tmp
-  # What the archive no longer has goes from the package cache the roots share.
-  apt-get autoclean -qq
-  exit
-fi
-
 cd "$(dirname "$0")/.."
 package=$(ls build/deb/korlfix_*_amd64.deb 2>/dev/null) ||
   { echo "debian13: no build/deb/korlfix_*_amd64.deb: run tools/build-deb.sh first" >&2; exit 1; }
@@ -47,7 +28,7 @@ mkdir "$root/root/korlfix"
 tools/copy-checkout.sh --repository "$root/root/korlfix"
 cp "$package" "$root/root/"
 status=0
-tools/debian13-root.sh run "$root" bash /root/korlfix/tools/check-debian13.sh --inside \
+tools/debian13-root.sh run "$root" bash /root/korlfix/tools/debian13-inside.sh \
   "/root/$(basename "$package")" || status=$?
 
 # Whatever the run's end, it leaves no mount and no process behind: the namespaces' first
