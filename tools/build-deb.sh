@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 deb=$PWD/build/deb
 rm -rf "$deb" && mkdir -p "$deb/src"
 tools/copy-checkout.sh "$deb/src"
-(cd "$deb/src" && dpkg-buildpackage -b -us -uc -j"$(nproc)" >"$deb/build.log" 2>&1) ||
-  { tail -40 "$deb/build.log" >&2; echo "package: dpkg-buildpackage failed ($deb/build.log)" >&2; exit 1; }
+logged=$PWD/tools/logged.sh
+(cd "$deb/src" && "$logged" "$deb/build.log" "package: dpkg-buildpackage failed ($deb/build.log)" \
+  dpkg-buildpackage -b -us -uc -j"$(nproc)")
 echo "package: built $(basename "$deb"/korlfix_*_amd64.deb)"

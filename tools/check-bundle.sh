@@ -107,8 +107,7 @@ outside=$(tools/with-display.sh tools/bundle-window.sh "$bundle/korlfix" "$out/p
 echo "portable: on a display, with QT_PLUGIN_PATH and QT_QPA_PLATFORM_PLUGIN_PATH at this system's plugins, korlfix maps only its own"
 # With this system's libdbus, which the bundle leaves to the system: no session bus started
 # where none runs, and its window at once on one that does not answer.
-KORLFIX_PROGRAM=$bundle/korlfix build/default/tests/platform/qt/korl_qt_session_bus_tests \
-  --gtest_brief=1
+tools/program-tests.sh "$bundle/korlfix" session_bus
 echo "portable: korlfix starts no session bus and does not wait on one that does not answer"
 
 # The Debian 13 root: the libraries left to the system (tools/linux-bundle.txt), fonts, the
@@ -156,10 +155,7 @@ in_namespace() {
   mkdir -p "$root/tmp/.X11-unix" "$root$TMPDIR"
   mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
   mount --bind "$TMPDIR" "$root$TMPDIR"
-  export KORLFIX_PROGRAM=$in_root
-  build/default/tests/platform/qt/korl_qt_display_tests --gtest_brief=1
-  build/default/tests/platform/qt/korl_qt_desktop_end_tests --gtest_brief=1
-  tools/with-display.sh build/default/tests/platform/qt/korl_qt_end_to_end_tests --gtest_brief=1
+  "$here/tools/program-tests.sh" "$in_root" display desktop_end end_to_end
   local system_build=$here/build/deb/installed/usr/bin/korlfix outside
   outside=$(tools/with-display.sh "$here/tools/bundle-window.sh" "$in_root" "$out/root.png" \
     "$root/opt/$name")

@@ -105,9 +105,4 @@ echo "package: the desktop entry starts korlfix in the slot file's folder"
 # The packaged program (as installed, with --installed), end to end, where no desktop can be
 # reached, on Wayland with Qt's plugin and without it, on a session bus that does not answer,
 # and when its X server ends under it.
-export KORLFIX_PROGRAM=${program:-$root/usr/bin/korlfix}
-build/default/tests/platform/qt/korl_qt_display_tests --gtest_brief=1
-build/default/tests/platform/qt/korl_qt_wayland_tests --gtest_brief=1
-build/default/tests/platform/qt/korl_qt_session_bus_tests --gtest_brief=1
-build/default/tests/platform/qt/korl_qt_desktop_end_tests --gtest_brief=1
-tools/with-display.sh build/default/tests/platform/qt/korl_qt_end_to_end_tests --gtest_brief=1
+tools/program-tests.sh "${program:-$root/usr/bin/korlfix}" display wayland session_bus desktop_end end_to_end

@@ -70,11 +70,12 @@ rm -rf "$again" && mkdir -p "$tree"
 tools/copy-checkout.sh --repository "$tree"
 find "$tree" -path "$tree/.git" -prune -o -exec touch {} +
 
+logged=$PWD/tools/logged.sh
 in_tree() { # LOG COMMAND...
   local log=$again/$1
   shift
-  (cd "$tree" && umask 077 && TZ=XST-14 "$@") >"$log" 2>&1 ||
-    { tail -40 "$log" >&2; echo "reproducible: $* failed in $tree ($log)" >&2; exit 1; }
+  (cd "$tree" && umask 077 && TZ=XST-14 "$logged" "$log" "reproducible: $* failed in $tree ($log)" "$@") ||
+    exit 1
 }
 in_tree maintainer.log dpkg-buildpackage -b -us -uc -j"$(nproc)"
 in_tree release.log tools/release.sh

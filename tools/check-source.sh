@@ -41,11 +41,8 @@ packaged "1:$version-1"
 
 # The small build on half the processors, the read-only one, which builds everything, on all.
 jobs=$((($(nproc) + 1) / 2))
-logged() { # NAME COMMAND...: runs COMMAND logged in $source/NAME.log, its end shown on a failure
-  local log=$source/$1.log
-  shift
-  "$@" >"$log" 2>&1 ||
-    { tail -40 "$log" >&2; echo "source: the build $(basename "$log" .log) failed ($log)" >&2; return 1; }
+logged() { # NAME FUNCTION: runs FUNCTION logged in $source/NAME.log, its end shown on a failure
+  tools/logged.sh "$source/$1.log" "source: the build $1 failed ($source/$1.log)" bash -c "$2"
 }
 
 # The tree without debian/: korlfix and the tests of what the release files say of the release.
@@ -83,6 +80,8 @@ build_revision_read_only() {
   fi
 }
 rm "$source/revision/CMakePresets.json"
+export source jobs
+export -f build_no_debian build_revision_read_only
 logged no-debian build_no_debian &
 without=$!
 logged revision build_revision_read_only &
