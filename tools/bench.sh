@@ -52,7 +52,7 @@ stop_openbox() {
 cleanup() {
   stop_openbox
   if [ -n "$wine_running" ]; then
-    "$here/cmake/wine-session.sh" "$WINEPREFIX" end
+    "$here/cmake/wine-run.sh" "$WINEPREFIX" --end-session
     rm -f "$WINEPREFIX/wineserver"
   fi
   rm -rf "$work"
@@ -94,7 +94,7 @@ start_wine() {
   wine_running=1
   # Wine's system processes would otherwise stop after every program and start again with
   # the next, which costs more, and more unevenly, than the program itself.
-  "$here/cmake/wine-session.sh" "$WINEPREFIX" start "$win/korl-wine-session.exe"
+  "$here/cmake/wine-run.sh" "$WINEPREFIX" --start-session "$win/korl-wine-session.exe"
   find_wine_server
 }
 
