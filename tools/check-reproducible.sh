@@ -8,7 +8,8 @@
 # portable korlfix are byte-identical to the first builds' (build/windows, build/deb,
 # build/bundle), as is the maintainer's .deb; for each that differs it shows the start of
 # diffoscope's report.
-# Needs build/windows built and tools/check-deb.sh and tools/check-bundle.sh run.
+# Takes: build/windows built, build/deb (tools/build-deb.sh) and build/bundle
+# (tools/check-bundle.sh). Makes: build/repro.
 #
 # "$0 portable FIRST RELEASED" compares only the portable korlfix of the folder FIRST (the
 # first build's) with that of the release in RELEASED, as below: the self-test

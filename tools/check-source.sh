@@ -9,6 +9,7 @@
 # In the unpacked tarball, which has no repository, the test command's listing of the source
 # files must give exactly the tarball's files, and its format check must pass. (The release's
 # own tarball is built by tools/release.sh, which tools/check-reproducible.sh runs.)
+# Takes: the checkout. Makes: build/source.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
