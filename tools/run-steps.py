@@ -221,6 +221,9 @@ def main(arguments):
                     if stopping is None:
                         stopping = name
                 print(f"test: {name} {ended[name][0]} ({seconds:.0f} s)", flush=True)
+                # Each test a preset's step skipped (tools/skipped-tests.py), one line each.
+                with open(log, encoding="utf-8", errors="replace") as lines:
+                    sys.stdout.writelines(line for line in lines if line.startswith("  skipped: "))
             if stopping is not None and running:
                 stop_all(f"after {stopping} failed")
     except KeyboardInterrupt:
