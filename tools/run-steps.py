@@ -237,7 +237,8 @@ def main(arguments):
         if ended[name][0] == "failed":
             print(f"\n== the end of {name}'s log (build/test-logs/{name}.log):")
             sys.stdout.writelines(tail(os.path.join(logs, f"{name}.log")))
-    print(f"\n== the test command's steps ({time.monotonic() - began:.0f} s on {os.cpu_count()} cores):")
+    cores = len(os.sched_getaffinity(0))  # as nproc counts them: those this process may run on
+    print(f"\n== the test command's steps ({time.monotonic() - began:.0f} s on {cores} cores):")
     for name in chosen:
         outcome, seconds, why = ended[name]
         said = last_line(os.path.join(logs, f"{name}.log")) if outcome == "passed" else why
