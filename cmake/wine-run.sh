@@ -1,76 +1,29 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in the given prefix, making the prefix on first use.
+# Runs a Windows program under Wine in the given prefix, making the prefix on first use
+# (cmake/wine-prefix.sh), and starts it again where Wine turned it away before it ran.
+# Takes: PROGRAM. Makes: PREFIX, where it is missing.
 # Usage: cmake/wine-run.sh [--dpi DPI] PREFIX [PROGRAM [ARG...]]   (without a program: only
 #          makes it; --dpi: a prefix made now has its screen at DPI, not Wine's 96)
-#        cmake/wine-run.sh PREFIX --start-session KEEPER [ARG...]
-#        cmake/wine-run.sh PREFIX --end-session
-# A session is Wine's server, system processes and desktop kept up by KEEPER, an idle program
-# (tools/wine_session.cpp) that writes "ready" once it runs; the programs run meanwhile share
-# them. --start-session returns once the keeper is ready; --end-session ends them all.
+# A program may run in a Wine session (cmake/wine-session.sh), whose server and desktop it
+# shares.
 set -euo pipefail
-dpi=
+make=("$(dirname "$0")/wine-prefix.sh")
 if [ "$1" = --dpi ]; then
-  dpi=$2
+  make+=(--dpi "$2")
   shift 2
 fi
 prefix=$1
 shift
-
-# Each Wine command in the prefix's environment; this script's own files stay in TMPDIR.
-wine_env=$(dirname "$0")/wine-env.sh
-in_prefix() { "$wine_env" "$prefix" "$@"; }
-
-if [ ! -e "$prefix/.made" ]; then
-  mkdir -p "$(dirname "$prefix")"
-  # Several programs may start at once (parallel tests): one makes the prefix, the rest wait.
-  (
-    flock 9
-    if [ ! -e "$prefix/.made" ]; then
-      in_prefix wineboot -i >/dev/null 2>&1
-      # Windows in one virtual desktop of a fixed size: placement does not depend on the X
-      # screen, and no X window manager is needed (without one, Wine waits for it in vain).
-      desktop=$(mktemp --suffix=.reg)
-      printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n"Desktop"="Default"\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"Default"="1920x1080"\n' >"$desktop"
-      # The user's setting, which Wine's programs read as the screen's DPI as they start.
-      [ -z "$dpi" ] ||
-        printf '\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%08x\n' "$dpi" >>"$desktop"
-      in_prefix wine regedit /S "$(in_prefix winepath -w "$desktop")" >/dev/null 2>&1
-      rm -f "$desktop"
-      in_prefix wineserver -w  # the registry is on disk once the server is gone
-      touch "$prefix/.made"
-    fi
-  ) 9>"$prefix.lock"
-fi
+# The session's commands as they were named here before cmake/wine-session.sh had them, for
+# tools/bench.sh.
+case "${1:-}" in
+  --start-session) shift && exec "$(dirname "$0")/wine-session.sh" "$prefix" start "$@" ;;
+  --end-session) exec "$(dirname "$0")/wine-session.sh" "$prefix" end ;;
+esac
+"${make[@]}" "$prefix"
 [ $# -gt 0 ] || exit 0
 
-case "$1" in
-  --start-session)
-    shift
-    # A session left by a run that was stopped, or a server still ending, goes first: its
-    # desktop may be a window of another display.
-    in_prefix wineserver -k 2>/dev/null || true
-    in_prefix wineserver -w 2>/dev/null || true
-    ready=$prefix.session
-    rm -f "$ready"
-    # In a session of its own and with none of our files open, so that whoever started this
-    # script (CTest) neither waits for the keeper nor ends it with this script.
-    setsid "$wine_env" "$prefix" wine "$@" >"$ready" 2>/dev/null </dev/null &
-    keeper=$!
-    for _ in $(seq 600); do
-      grep -qx ready "$ready" 2>/dev/null && exit 0
-      kill -0 "$keeper" 2>/dev/null || break  # it ended without being ready
-      sleep 0.1
-    done
-    echo "wine-run: the Wine session did not start" >&2
-    exit 1
-    ;;
-  --end-session)
-    in_prefix wineserver -k 2>/dev/null || true
-    in_prefix wineserver -w 2>/dev/null || true
-    rm -f "$prefix.session"
-    exit 0
-    ;;
-esac
+in_prefix() { "$(dirname "$0")/wine-env.sh" "$prefix" "$@"; }
 
 # Wine's own background processes (the server, the desktop) inherit the program's output
 # and outlive it by seconds; whoever reads that output (CTest) would wait for them. So the

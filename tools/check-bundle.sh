@@ -8,104 +8,9 @@
 # korlfix, every Qt object it maps its own, and its window the same pixels as this system's
 # build shows. The window's text is also measured with DejaVu and with Noto alone. Where no
 # Debian 13 root can be made, it says so in one line and tries the rest.
-# Needs tools/check-deb.sh run (build/deb) and build/default built.
+# Takes: build/deb (tools/build-deb.sh, tools/check-deb.sh: the package and its korlfix
+# unpacked) and build/default built. Makes: build/bundle.
 set -euo pipefail
-
-# On a display: starts PROGRAM in the demo saves in TMPDIR, takes a picture of its window
-# and ends it; says which Qt objects it mapped from outside BUNDLE, one a line, or that it
-# mapped no Qt core of BUNDLE's, or that it wrote into the save folder. (Run as
-# "$0 window-check ...", under xvfb-run.)
-window_check() { # PROGRAM PICTURE BUNDLE [ENVIRONMENT...]
-  local program=$1 picture=$2 own=$3 pid window maps before
-  shift 3
-  before=$(cd "$TMPDIR/saves" && find . -printf '%p %s %T@\n' | sort)
-  (cd "$TMPDIR/saves" && exec env "$@" "$program") >/dev/null 2>&1 &
-  pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-  sleep 1  # its first paint
-  import -window "$window" "$picture"
-  maps=$(grep -o '/[^ ]*$' "/proc/$pid/maps" | sort -u)
-  grep -qx "$own/lib/libQt6Core.so.6" <<<"$maps" || echo "no Qt core of $own"
-  grep -E 'Qt6|qt6|/plugins/' <<<"$maps" | grep -v "^$own/" || true
-  kill "$pid"
-  wait "$pid" || true
-  [ "$(cd "$TMPDIR/saves" && find . -printf '%p %s %T@\n' | sort)" = "$before" ] ||
-    echo "wrote into the save folder"
-}
-# The launcher, opened as a desktop opens it (GLib's launcher here, as GNOME's and Xfce's),
-# with a kdialog in PATH that notes the line it was to show.
-launch() { # LAUNCHER WORK
-  (cd / && env -u DISPLAY -u WAYLAND_DISPLAY PATH="$2/tell:$PATH" /usr/bin/python3 -c 'import sys
-from gi.repository import Gio
-Gio.DesktopAppInfo.new_from_filename(sys.argv[1]).launch([], None)' "$1") 2>>"$2/stderr"
-}
-# Whether FILE has something in it within 5 s.
-written() { # FILE
-  for _ in $(seq 50); do [ -s "$1" ] && return; sleep 0.1; done
-  return 1
-}
-# Checks that the launcher's run told the line with TEXT, in the box and on standard error,
-# and started nothing.
-told() { # WORK TEXT WHERE
-  written "$1/told" && grep -q "^--title KORL Fix --error $2" "$1/told" &&
-    grep -q "^korlfix: $2" "$1/stderr" && [ ! -e "$1/started" ] ||
-    { echo "portable: the launcher $3 did not say \"$2\" (it said: $(cat "$1/told" "$1/stderr" 2>/dev/null))" >&2; exit 1; }
-  rm "$1/told" "$1/stderr"
-}
-
-# From the folder put into a save folder with a space in its name, the launcher starts
-# korlfix in the save folder, with no arguments (a stand-in korlfix says where and with how
-# many). Where korlfix cannot run (a file system without the mode bit, as FAT sticks are
-# mounted; a drive mounted noexec), or the launcher has been copied away from it (to the
-# desktop), it says so in one line and starts nothing. (Run alone as "$0 launcher-check
-# BUNDLE WORK".)
-launcher_check() { # BUNDLE WORK
-  local bundle=$1 work=$2 name saves
-  name=$(basename "$bundle")
-  saves="$work/My saves"
-  rm -rf "$work" && mkdir -p "$saves" "$work/tell"
-  printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/told"\n' "$work" >"$work/tell/kdialog"
-  chmod +x "$work/tell/kdialog"
-  cp -a "$bundle" "$saves/"
-  printf '#!/bin/sh\n{ pwd; echo $#; } >"%s/started"\n' "$work" >"$saves/$name/korlfix"
-  launch "$saves/$name/KORL Fix.desktop" "$work"
-  written "$work/started" && [ "$(cat "$work/started")" = "$saves"$'\n'0 ] ||
-    { echo "portable: the launcher does not start korlfix in the folder that holds the bundle's" >&2; exit 1; }
-  rm "$work/started"
-  echo "portable: the launcher starts korlfix in the save folder the bundle's folder was put in"
-
-  chmod -x "$saves/$name/korlfix"
-  launch "$saves/$name/KORL Fix.desktop" "$work"
-  told "$work" "KORL Fix cannot start from this folder" "beside a korlfix without its mode bit"
-  chmod +x "$saves/$name/korlfix"
-  mkdir "$work/Desktop"
-  cp "$saves/$name/KORL Fix.desktop" "$work/Desktop/"
-  launch "$work/Desktop/KORL Fix.desktop" "$work"
-  told "$work" "This launcher starts only the KORL Fix in its own folder" "copied to the desktop"
-  # A drive mounted noexec, in a mount namespace of its own (a namespace of users as well,
-  # which needs no root).
-  mkdir "$work/stick"
-  if unshare --mount --map-root-user true 2>/dev/null; then
-    export -f launch
-    unshare --mount --map-root-user bash -c 'set -e; mount -t tmpfs -o noexec tmpfs "$1"
-      cp -a "$2" "$1/"; launch "$1/$(basename "$2")/KORL Fix.desktop" "$3"; sleep 1' \
-      sh "$work/stick" "$saves/$name" "$work"
-    told "$work" "KORL Fix cannot start from this folder" "on a drive mounted noexec"
-    echo "portable: the launcher says in one line why korlfix cannot start on a drive that runs no program, without its mode bit, and copied away from it"
-  else
-    echo "portable: the launcher says in one line why korlfix cannot start without its mode bit and copied away from it; no mount namespace here to try a drive mounted noexec"
-  fi
-  rm -rf "$work"
-}
-if [ "${1:-}" = window-check ]; then
-  shift
-  window_check "$@"
-  exit
-fi
-if [ "${1:-}" = launcher-check ]; then
-  launcher_check "$2" "$3"
-  exit
-fi
 
 cd "$(dirname "$0")/.."
 here=$PWD
@@ -138,12 +43,10 @@ want="KORL Fix.desktop|LICENSE|README.txt|korlfix|lib|licences|plugins|qt.conf|t
 [ "$(ls "$bundle" | paste -sd '|')" = "$want" ] ||
   { echo "portable: $name holds $(ls "$bundle" | paste -sd ' '), not ${want//|/ }" >&2; exit 1; }
 desktop-file-validate "$bundle/KORL Fix.desktop"
-if grep -n 'build/\|tools/\|\.sh\b' "$bundle/README.txt"; then
-  echo "portable: README.txt sends players to build paths" >&2; exit 1
-fi
+tools/check-no-build-paths.sh "$bundle/README.txt" "portable: README.txt sends players to build paths"
 echo "portable: $(du -sm "$bundle" | cut -f1) MB unpacked; $(ls "$bundle/lib" | wc -l) libraries, $(find "$bundle/plugins" -name '*.so' | wc -l) plugins"
 
-launcher_check "$bundle" "$out/launch"
+tools/check-bundle-launcher.sh "$bundle" "$out/launch"
 
 # The build's check refuses a bundle with a library over the floor (Debian 12's libarchive
 # needs glibc 2.36) and one that would take a library it needs from outside itself.
@@ -189,7 +92,7 @@ echo "portable: under LD_LIBRARY_PATH korlfix keeps its own Qt (DT_RPATH); with 
 "$here/build/default/tools/korl-demo-saves" "$TMPDIR/saves" >/dev/null
 mkdir -m 700 "$TMPDIR/runtime"
 export XDG_RUNTIME_DIR=$TMPDIR/runtime
-outside=$(tools/with-display.sh "$0" window-check "$bundle/korlfix" "$out/steam.png" "$bundle" \
+outside=$(tools/with-display.sh tools/bundle-window.sh "$bundle/korlfix" "$out/steam.png" "$bundle" \
   LD_LIBRARY_PATH=/usr/lib/x86_64-linux-gnu)
 [ -z "$outside" ] ||
   { echo "portable: under LD_LIBRARY_PATH korlfix mapped Qt of the system's:" "$outside" >&2; exit 1; }
@@ -197,15 +100,14 @@ echo "portable: on a display, under LD_LIBRARY_PATH at this system's Qt, korlfix
 # Some desktops set QT_PLUGIN_PATH for the session, at the system's Qt plugins: the bundle's Qt
 # still takes its own alone, the platform's and the compose input's among them.
 plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)
-outside=$(tools/with-display.sh "$0" window-check "$bundle/korlfix" "$out/plugin-path.png" "$bundle" \
+outside=$(tools/with-display.sh tools/bundle-window.sh "$bundle/korlfix" "$out/plugin-path.png" "$bundle" \
   QT_PLUGIN_PATH="$plugins" QT_QPA_PLATFORM_PLUGIN_PATH="$plugins/platforms")
 [ -z "$outside" ] ||
   { echo "portable: with QT_PLUGIN_PATH at this system's plugins korlfix mapped:" "$outside" >&2; exit 1; }
 echo "portable: on a display, with QT_PLUGIN_PATH and QT_QPA_PLATFORM_PLUGIN_PATH at this system's plugins, korlfix maps only its own"
 # With this system's libdbus, which the bundle leaves to the system: no session bus started
 # where none runs, and its window at once on one that does not answer.
-KORLFIX_PROGRAM=$bundle/korlfix build/default/tests/platform/qt/korl_qt_session_bus_tests \
-  --gtest_brief=1
+tools/program-tests.sh "$bundle/korlfix" session_bus
 echo "portable: korlfix starts no session bus and does not wait on one that does not answer"
 
 # The Debian 13 root: the libraries left to the system (tools/linux-bundle.txt), fonts, the
@@ -253,14 +155,11 @@ in_namespace() {
   mkdir -p "$root/tmp/.X11-unix" "$root$TMPDIR"
   mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
   mount --bind "$TMPDIR" "$root$TMPDIR"
-  export KORLFIX_PROGRAM=$in_root
-  build/default/tests/platform/qt/korl_qt_display_tests --gtest_brief=1
-  build/default/tests/platform/qt/korl_qt_desktop_end_tests --gtest_brief=1
-  tools/with-display.sh build/default/tests/platform/qt/korl_qt_end_to_end_tests --gtest_brief=1
+  "$here/tools/program-tests.sh" "$in_root" display desktop_end end_to_end
   local system_build=$here/build/deb/installed/usr/bin/korlfix outside
-  outside=$(tools/with-display.sh "$here/tools/check-bundle.sh" window-check "$in_root" "$out/root.png" \
+  outside=$(tools/with-display.sh "$here/tools/bundle-window.sh" "$in_root" "$out/root.png" \
     "$root/opt/$name")
-  tools/with-display.sh "$here/tools/check-bundle.sh" window-check "$system_build" "$out/system.png" / >/dev/null
+  tools/with-display.sh "$here/tools/bundle-window.sh" "$system_build" "$out/system.png" / >/dev/null
   [ -z "$outside" ] ||
     { echo "portable: in the Debian 13 root korlfix mapped Qt from outside the bundle:" "$outside" >&2; exit 1; }
   local differ

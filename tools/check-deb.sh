@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package the Debian way (dpkg-buildpackage over debian/) and checks it:
-# lintian finds no error and no warning; the desktop entry and the AppStream data are valid;
-# once installed, the desktop knows a slot file by its type and opens it with KORL Fix; the
-# wrapper starts korlfix in the file's folder; and the end-to-end tests pass on the korlfix
-# the package installs. Everything stays in build/deb.
+# Checks the Debian package: lintian finds no error and no warning; the desktop entry and the
+# AppStream data are valid; once installed, the desktop knows a slot file by its type and opens
+# it with KORL Fix; the wrapper starts korlfix in the file's folder; and the end-to-end tests
+# pass on the korlfix the package installs.
+# Takes: build/deb's package (tools/build-deb.sh) and build/default built, whose test programs
+# drive the packaged korlfix. Makes: build/deb/installed (the package unpacked), and the
+# checks' files in build/deb.
 # With --installed, checks PACKAGE, a package built elsewhere (on another Debian release) and
 # installed on this system, instead: the same checks, in build/deb-installed, the end-to-end
 # tests on the korlfix it installed.
-# Needs build/default built: its test programs drive the packaged korlfix.
 # Usage: tools/check-deb.sh [--installed PACKAGE]
 set -euo pipefail
 package=
@@ -20,14 +21,9 @@ cd "$(dirname "$0")/.."
 
 if [ -z "$package" ]; then
   deb=$PWD/build/deb
-  rm -rf "$deb" && mkdir -p "$deb/src"
-
-  # dpkg-buildpackage writes the package beside the source tree: build a copy of the checkout's
-  # files (as they are, committed or not) so that everything lands in build/deb.
-  tools/copy-checkout.sh "$deb/src"
-  (cd "$deb/src" && dpkg-buildpackage -b -us -uc -j"$(nproc)" >"$deb/build.log" 2>&1) ||
-    { tail -40 "$deb/build.log" >&2; echo "package: dpkg-buildpackage failed ($deb/build.log)" >&2; exit 1; }
-  package=$(echo "$deb"/korlfix_*_amd64.deb)
+  package=$(ls "$deb"/korlfix_*_amd64.deb 2>/dev/null) ||
+    { echo "package: no build/deb/korlfix_*_amd64.deb: run tools/build-deb.sh first" >&2; exit 1; }
+  rm -rf "$deb/tmp" "$deb/installed" "$deb/desktop"
 else
   deb=$PWD/build/deb-installed
   rm -rf "$deb" && mkdir -p "$deb"
@@ -46,9 +42,8 @@ echo "package: lintian --pedantic: no errors, no warnings ($(wc -l <"$deb/lintia
 
 root=$deb/installed
 dpkg -x "$package" "$root"
-if grep -n 'build/\|tools/' "$root/usr/share/doc/korlfix/README.md"; then
-  echo "package: the installed README sends players to build paths" >&2; exit 1
-fi
+tools/check-no-build-paths.sh "$root/usr/share/doc/korlfix/README.md.gz" \
+  "package: the installed README sends players to build paths"
 desktop-file-validate "$root"/usr/share/applications/io.github.korlfix.korlfix.desktop
 appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/io.github.korlfix.korlfix.metainfo.xml
 
@@ -110,9 +105,4 @@ echo "package: the desktop entry starts korlfix in the slot file's folder"
 # The packaged program (as installed, with --installed), end to end, where no desktop can be
 # reached, on Wayland with Qt's plugin and without it, on a session bus that does not answer,
 # and when its X server ends under it.
-export KORLFIX_PROGRAM=${program:-$root/usr/bin/korlfix}
-build/default/tests/platform/qt/korl_qt_display_tests --gtest_brief=1
-build/default/tests/platform/qt/korl_qt_wayland_tests --gtest_brief=1
-build/default/tests/platform/qt/korl_qt_session_bus_tests --gtest_brief=1
-build/default/tests/platform/qt/korl_qt_desktop_end_tests --gtest_brief=1
-tools/with-display.sh build/default/tests/platform/qt/korl_qt_end_to_end_tests --gtest_brief=1
+tools/program-tests.sh "${program:-$root/usr/bin/korlfix}" display wayland session_bus desktop_end end_to_end

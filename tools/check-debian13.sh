@@ -7,7 +7,7 @@
 # user made there (tools/check-user.sh), the benchmark's smoke run and
 # the fuzzer for 10 seconds (clang 19); then `apt-get install ./korlfix_…deb` installs
 # build/deb's package, and the test command's package step checks it as installed (lintian,
-# the desktop files, the end-to-end tests on the korlfix apt installed).
+# the desktop files, the end-to-end tests on the korlfix apt installed: tools/check-deb.sh).
 # asan runs there for what only Qt 6.8 shows (its leaks, which the sanitizer's suppressions
 # must name narrowly); the bench as it starts Wine its own way; the fuzzer as it builds with
 # the release's clang. The release files' steps stay on Debian 12, where the release is made:
@@ -15,35 +15,20 @@
 # and a second build of them on Debian 13 would only be compared with itself.
 # The root goes when all passes and stays for a look when not. Where no root can be made
 # here, says so in one line and exits with 77.
-# Needs tools/check-deb.sh run (build/deb/korlfix_*_amd64.deb).
+# Takes: build/deb/korlfix_*_amd64.deb (tools/build-deb.sh), and the base of the roots
+# (tools/debian13-root.sh base), made here where it is missing. Makes: build/debian13.
 set -euo pipefail
-
-if [ "${1:-}" = --inside ]; then
-  # In the root, from the checkout in /root. Installing needs the archive; the tests run
-  # without a network, as the root shares this machine's and with it the abstract sockets by
-  # which X servers, D-Bus and at-spi are found: the root's would meet the machine's.
-  package=$2
-  cd "$(dirname "$0")/.."
-  tools/test.sh format
-  KORLFIX_FUZZ_SECONDS=10 unshare --net tools/test.sh windows default user asan bench fuzz
-  echo "== debian13: apt-get install ./$(basename "$package")"
-  (cd "$(dirname "$package")" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$(basename "$package")")
-  KORLFIX_INSTALLED_DEB=$package unshare --net tools/test.sh deb
-  # What the archive no longer has goes from the package cache the roots share.
-  apt-get autoclean -qq
-  exit
-fi
 
 cd "$(dirname "$0")/.."
 package=$(ls build/deb/korlfix_*_amd64.deb 2>/dev/null) ||
-  { echo "debian13: no build/deb/korlfix_*_amd64.deb: run tools/check-deb.sh first" >&2; exit 1; }
+  { echo "debian13: no build/deb/korlfix_*_amd64.deb: run tools/build-deb.sh first" >&2; exit 1; }
 root=$PWD/build/debian13/root
 tools/debian13-root.sh new "$root"
 mkdir "$root/root/korlfix"
 tools/copy-checkout.sh --repository "$root/root/korlfix"
 cp "$package" "$root/root/"
 status=0
-tools/debian13-root.sh run "$root" bash /root/korlfix/tools/check-debian13.sh --inside \
+tools/debian13-root.sh run "$root" bash /root/korlfix/tools/debian13-inside.sh \
   "/root/$(basename "$package")" || status=$?
 
 # Whatever the run's end, it leaves no mount and no process behind: the namespaces' first

@@ -8,7 +8,8 @@
 # portable korlfix are byte-identical to the first builds' (build/windows, build/deb,
 # build/bundle), as is the maintainer's .deb; for each that differs it shows the start of
 # diffoscope's report.
-# Needs build/windows built and tools/check-deb.sh and tools/check-bundle.sh run.
+# Takes: build/windows built, build/deb (tools/build-deb.sh) and build/bundle
+# (tools/check-bundle.sh). Makes: build/repro.
 #
 # "$0 portable FIRST RELEASED" compares only the portable korlfix of the folder FIRST (the
 # first build's) with that of the release in RELEASED, as below: the self-test
@@ -67,17 +68,15 @@ tree=$again/korlfix-again
 rm -rf "$again" && mkdir -p "$tree"
 
 # The checkout's files as they are, committed or not, as the first builds had them.
-tools/copy-checkout.sh "$tree"
-find "$tree" -exec touch {} +
-git -C "$tree" init -q
-git -C "$tree" add -A
-git -C "$tree" -c user.name=Rebuilder -c user.email=rebuilder@example.org commit -q -m again
+tools/copy-checkout.sh --repository "$tree"
+find "$tree" -path "$tree/.git" -prune -o -exec touch {} +
 
+logged=$PWD/tools/logged.sh
 in_tree() { # LOG COMMAND...
   local log=$again/$1
   shift
-  (cd "$tree" && umask 077 && TZ=XST-14 "$@") >"$log" 2>&1 ||
-    { tail -40 "$log" >&2; echo "reproducible: $* failed in $tree ($log)" >&2; exit 1; }
+  (cd "$tree" && umask 077 && TZ=XST-14 "$logged" "$log" "reproducible: $* failed in $tree ($log)" "$@") ||
+    exit 1
 }
 in_tree maintainer.log dpkg-buildpackage -b -us -uc -j"$(nproc)"
 in_tree release.log tools/release.sh

@@ -9,6 +9,7 @@
 # In the unpacked tarball, which has no repository, the test command's listing of the source
 # files must give exactly the tarball's files, and its format check must pass. (The release's
 # own tarball is built by tools/release.sh, which tools/check-reproducible.sh runs.)
+# Takes: the checkout. Makes: build/source.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +21,7 @@ rm -rf "$source" && mkdir -p "$source/repository" "$source/no-debian" "$source/r
 # The tarball as tools/release.sh makes one, of a scratch repository's commit of the tree.
 tools/copy-checkout.sh --repository "$source/repository"
 tarball=$source/korlfix-$version.tar.gz
-git -C "$source/repository" archive --format=tar.gz --prefix="korlfix-$version/" -o "$tarball" HEAD
+tools/source-tarball.sh "$source/repository" "$tarball"
 for tree in no-debian revision; do tar -xzf "$tarball" -C "$source/$tree" --strip-components=1; done
 
 listed=$(cd "$source/revision" && tools/source-files.sh | tr '\0' '\n' | sort)
@@ -28,7 +29,7 @@ packed=$(tar -tzf "$tarball" | sed -n "s|^korlfix-$version/\(.*[^/]\)\$|\1|p" | 
 [ "$listed" = "$packed" ] ||
   { echo "source: in the unpacked tarball, tools/source-files.sh lists other files than it holds (<: only held, >: only listed)" >&2
     diff <(echo "$packed") <(echo "$listed") >&2 || true; exit 1; }
-(cd "$source/revision" && tools/source-files.sh '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
+"$source/revision/tools/check-format.sh" >/dev/null
 echo "source: the unpacked tarball's $(echo "$listed" | wc -l) files listed without git, formatted"
 rm -r "$source/no-debian/debian"
 
@@ -41,11 +42,8 @@ packaged "1:$version-1"
 
 # The small build on half the processors, the read-only one, which builds everything, on all.
 jobs=$((($(nproc) + 1) / 2))
-logged() { # NAME COMMAND...: runs COMMAND logged in $source/NAME.log, its end shown on a failure
-  local log=$source/$1.log
-  shift
-  "$@" >"$log" 2>&1 ||
-    { tail -40 "$log" >&2; echo "source: the build $(basename "$log" .log) failed ($log)" >&2; return 1; }
+logged() { # NAME FUNCTION: runs FUNCTION logged in $source/NAME.log, its end shown on a failure
+  tools/logged.sh "$source/$1.log" "source: the build $1 failed ($source/$1.log)" bash -c "$2"
 }
 
 # The tree without debian/: korlfix and the tests of what the release files say of the release.
@@ -83,6 +81,8 @@ build_revision_read_only() {
   fi
 }
 rm "$source/revision/CMakePresets.json"
+export source jobs
+export -f build_no_debian build_revision_read_only
 logged no-debian build_no_debian &
 without=$!
 logged revision build_revision_read_only &

@@ -8,6 +8,8 @@
 # end, however the run ends; a run killed outright is cleaned up by the next.
 # Needs root, to make the user, and the packages installed (tools/install-deps.sh, as the test
 # command does first). Where no user can be made here, says so in one line and exits with 77.
+# Takes: the checkout. Makes: build/user (gone at the end; its log, where it failed,
+# build/user.log).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

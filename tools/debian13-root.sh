@@ -124,6 +124,11 @@ case "$command" in
     fi
     rm -rf --one-file-system "$root"
     cp -a "$cache/base" "$root"
+    # The roots share apt's package cache, whose lock apt takes without waiting: two roots'
+    # runs side by side (the test command's steps) take turns at it instead of one failing.
+    printf '#!/bin/sh\nexec flock /var/cache/apt/archives/.roots.lock /usr/bin/apt-get "$@"\n' \
+      >"$root/usr/local/sbin/apt-get"
+    chmod 0755 "$root/usr/local/sbin/apt-get"
     ;;
   run)
     check_can

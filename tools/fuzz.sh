@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the repair fuzzer and runs it for the given number of seconds (default 30) from the
 # seed corpus; fails on any finding. Found inputs stay in build/fuzz/corpus.
-# Usage: tools/fuzz.sh [SECONDS]
+# Takes: the checkout. Makes: build/fuzz.
+# Usage: tools/fuzz.sh [SECONDS]   (default: KORLFIX_FUZZ_SECONDS, else 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-30}
+seconds=${1:-${KORLFIX_FUZZ_SECONDS:-30}}
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"

@@ -24,7 +24,7 @@ work=$PWD/build/release-build
 rm -rf "$release" "$work" && mkdir -p "$release" "$work"
 
 tarball=korlfix-$version.tar.gz
-git archive --format=tar.gz --prefix="korlfix-$version/" -o "$release/$tarball" HEAD
+tools/source-tarball.sh . "$release/$tarball"
 tar -xzf "$release/$tarball" -C "$work"
 tools/build-release.sh "$work/korlfix-$version"
 

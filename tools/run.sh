@@ -10,9 +10,11 @@ cd "$(dirname "$0")/.."
 
 no_display() {
   echo "run: no display to open the window on (DISPLAY is ${DISPLAY:-not set}); run this from a desktop session" >&2
-  # On a machine without one, a picture of the window: the README's, or one taken here.
+  # On a machine without one, a picture of the window: the README's, or one taken here, on an
+  # Xvfb that does not start over when the poll for the window, its last client, goes, which
+  # would refuse korlfix's connection meanwhile.
   echo "run: without one, docs/korlfix-window.png shows the window; or take a picture of it on a virtual screen:" \
-    "xvfb-run -a bash -c 'bash $(printf '%q' "$(realpath "$0")") & until xdotool search --name \"^KORL Fix\$\" >/dev/null; do kill -0 \$! || exit; sleep 1; done; sleep 1; import -window root korlfix.png; kill \$!'" >&2
+    "xvfb-run -a -s -noreset bash -c 'bash $(printf '%q' "$(realpath "$0")") & until xdotool search --name \"^KORL Fix\$\" >/dev/null; do kill -0 \$! || exit; sleep 1; done; sleep 1; import -window root korlfix.png; kill \$!'" >&2
   exit 1
 }
 # What is missing first, so that a newcomer learns it at once; the window group brings what the
