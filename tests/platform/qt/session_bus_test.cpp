@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,10 +32,15 @@ namespace {
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
-// A folder under the build tree, removed with what it holds.
+// A folder under the build tree, removed with what it holds. A socket's address holds 107
+// bytes of its path: where the build tree lies too deep for the sockets made in it (a checkout
+// deep in a CI runner's folders), the folder is one of the system's temporary folder instead.
 struct TBuildFolder {
   TBuildFolder() {
-    std::string Template = KORLFIX_BUILD_FOLDER "/session-bus-XXXXXX";
+    constexpr std::string_view Name = "/korl-session-bus-XXXXXX", LongestSocket = "/launched-bus";
+    const bool Deep =
+        std::string_view(KORLFIX_BUILD_FOLDER).size() + Name.size() + LongestSocket.size() >= 100;
+    std::string Template = std::string(Deep ? "/tmp" : KORLFIX_BUILD_FOLDER) + std::string(Name);
     if (!::mkdtemp(Template.data())) throw std::runtime_error("mkdtemp");
     Path = Template;
   }
