@@ -246,8 +246,9 @@ def main(arguments):
     counts = {}
     for outcome, _, _ in ended.values():
         counts[outcome] = counts.get(outcome, 0) + 1
-    print("test: " + ", ".join(f"{counts[o]} {o}" for o in ("passed", "skipped", "failed", "stopped", "not run")
-                               if o in counts))
+    # "N passed, N failed" first, as test runners close, whatever else is counted.
+    print("test: " + ", ".join(f"{counts.get(o, 0)} {o}" for o in ("passed", "failed", "skipped", "stopped", "not run")
+                               if o in ("passed", "failed") or o in counts))
     if stopping is not None:
         failed = next(name for name in chosen if ended[name][0] != "passed" and ended[name][0] != "skipped")
         what = "the command was interrupted" if stopping == "interrupted" else f"the step {stopping} failed"
