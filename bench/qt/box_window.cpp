@@ -53,14 +53,7 @@ int main(int argc, char** argv) {
   QApplication App(argc, argv);
   new TIconLikeTheRepairWindows(App);  // owned by the application
   QWidget Window;
-  MakeLikeTheRepairWindow(Window);
-  Window.setForegroundRole(QPalette::WindowText);
-  QFont Font = QApplication::font();
-  Font.setPointSize(FontPointSize(Form1Description.Font, Form1Description.PixelsPerInch));
-  Window.setFont(Font);
-  QStringList Items;
-  for (int i = 1; i < argc; ++i) Items.append(QString::fromLocal8Bit(argv[i]));
-  QWidget& Fix = MakeTheRepairWindowsControls(Window, Items);
+  QWidget& Fix = MakeTheBareRepairWindow(Window, argc, argv);
   // The controls stand in the description's order among the window's children.
   const QList<QWidget*> Made = Window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   for (qsizetype i = 0; i < Made.size(); ++i) {

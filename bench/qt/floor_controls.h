@@ -2,6 +2,7 @@
 // places, with the described captions, the list with korlfix's list settings.
 #pragma once
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
@@ -33,4 +34,17 @@ inline QWidget& MakeTheRepairWindowsControls(QWidget& Window, const QStringList&
   }
   if (!First) throw std::logic_error("the repair window has no controls");
   return *First;
+}
+
+// Window made as korlfix makes its window, with its controls and the slot names given on the
+// command line in its list; returns the first control, first in tab order.
+inline QWidget& MakeTheBareRepairWindow(QWidget& Window, int argc, char** argv) {
+  MakeLikeTheRepairWindow(Window);
+  Window.setForegroundRole(QPalette::WindowText);
+  QFont Font = QApplication::font();
+  Font.setPointSize(FontPointSize(Form1Description.Font, Form1Description.PixelsPerInch));
+  Window.setFont(Font);
+  QStringList Items;
+  for (int i = 1; i < argc; ++i) Items.append(QString::fromLocal8Bit(argv[i]));
+  return MakeTheRepairWindowsControls(Window, Items);
 }
