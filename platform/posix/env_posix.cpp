@@ -182,8 +182,11 @@ TFileStream::TFileStream(const std::string& FileName) : FullPath(FullPathOf(File
   // Again on what was opened: the name may have changed hands since.
   if (::fstat(Fd, &Opened->AtOpen) != 0 || !S_ISREG(Opened->AtOpen.st_mode)) return;
   RefuseWriteProtected(Opened->AtOpen, FullPath);
-  Opened->Size = Opened->AtOpen.st_size;
   Opened->Claim(FullPath);
+  // Looked at again once the file is ours: a copy that held it until our lock came may have
+  // written it in between, and what the edit later compares must be what we first read.
+  if (::fstat(Fd, &Opened->AtOpen) != 0) RaiseFileError<EFOpenError>(OpenAction, FullPath, errno);
+  Opened->Size = Opened->AtOpen.st_size;
   File = std::move(Opened);
 }
 
