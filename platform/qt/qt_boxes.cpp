@@ -93,17 +93,19 @@ QMessageBox::Icon IconOf(int Flags) {
   throw std::invalid_argument("This message box has no such icon: " + std::to_string(Flags));
 }
 
-// The width a box needs for its frame to show the whole caption: the caption in the title
-// bar's font, drawn bold as most window managers draw it, beside the window's icon and the
-// minimise, maximise and close buttons (Openbox draws all three whatever the box offers), each
-// about as wide as the bar is high, and the margins of the bar. Qt's own allowance, 50 pixels,
-// leaves "k…" of a short caption under Openbox.
+// The width a box needs for its frame to show the whole caption: the caption as most window
+// managers draw it, bold in the title bar's font, beside the window's icon and the minimise,
+// maximise and close buttons (Openbox draws all three whatever the box offers), each about as
+// wide as the bar is high, and the margins of the bar. Qt's own allowance, 50 pixels, leaves
+// "k…" of a short caption under Openbox. The bold is taken as a sixth wider than the regular
+// face (DejaVu Sans Bold runs 1.12 to 1.21 times its Book), which the bar's margins more than
+// cover: loading the bold face and its glyphs for the measure would cost the first box of a
+// run a third of its work again, and the window manager's font is its own in any case.
 int CaptionWidth(const QString& Caption) {
-  QFont Font = QApplication::font("QMdiSubWindowTitleBar");
-  Font.setBold(true);
-  const QFontMetrics Metrics(Font);
+  const QFontMetrics Metrics(QApplication::font("QMdiSubWindowTitleBar"));
   const int Bar = Metrics.height() + Metrics.height() / 2;
-  return Metrics.horizontalAdvance(Caption) + 5 * Bar;
+  const int Regular = Metrics.horizontalAdvance(Caption);
+  return (Regular * 7 + 3) / 6 + 5 * Bar;
 }
 
 // A box sizes itself from its layout when it is shown: the button row, which spans the box,
