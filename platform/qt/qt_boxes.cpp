@@ -4,13 +4,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFontMetrics>
+#include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleFactory>
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -93,6 +100,33 @@ QMessageBox::Icon IconOf(int Flags) {
   throw std::invalid_argument("This message box has no such icon: " + std::to_string(Flags));
 }
 
+// The style an error box is drawn in: the application's, except for the stop icon where the
+// desktop's theme has none. Qt then falls back to the icons built into it, which Qt 6.8 reads
+// by their contents, loading every image-format plugin to ask each whether it knows them;
+// read here as the PNGs they are, they come out the same through Qt's built-in reader alone.
+class TErrorBoxStyle : public QProxyStyle {
+ public:
+  TErrorBoxStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+  QIcon standardIcon(StandardPixmap Which, const QStyleOption* Option,
+                     const QWidget* Widget) const override {
+    if (Which == SP_MessageBoxCritical && !QIcon::hasThemeIcon(QStringLiteral("dialog-error"))) {
+      QIcon BuiltIn;
+      for (const int Size : {16, 32, 128}) {
+        const QString File =
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/critical-%1.png").arg(Size);
+        if (!QFile::exists(File)) continue;
+        QImageReader Reader(File, "png");
+        Reader.setAutoDetectImageFormat(false);  // else Qt 6.8 asks every plugin first
+        const QImage Pixels = Reader.read();
+        if (!Pixels.isNull()) BuiltIn.addPixmap(QPixmap::fromImage(Pixels));
+      }
+      if (!BuiltIn.isNull()) return BuiltIn;  // else Qt's own, built in as pixels (Qt 6.4)
+    }
+    return QProxyStyle::standardIcon(Which, Option, Widget);
+  }
+};
+
 // The width a box needs for its frame to show the whole caption: the caption as most window
 // managers draw it, bold in the title bar's font, beside the window's icon and the minimise,
 // maximise and close buttons (Openbox draws all three whatever the box offers), each about as
@@ -126,7 +160,10 @@ void FitCaption(QMessageBox& Box) {
 int ShowModalBox(QWidget* Owner, const TBoxText& Shown, int Flags) {
   const std::span<const TBoxButton> Buttons = ButtonsOf(Flags);
   const bool Cancellable = Buttons.size() == 1;  // OK alone; Yes and No must be answered
+  std::optional<TErrorBoxStyle> Style;           // outlives the box
+  if (IconOf(Flags) == QMessageBox::Critical) Style.emplace();
   TModalBox Box(Owner, Cancellable);
+  if (Style) Box.setStyle(&*Style);
   Box.setWindowModality(Qt::ApplicationModal);  // first: it would bring the close box back
   Qt::WindowFlags Frame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (Cancellable) Frame |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;

@@ -164,13 +164,11 @@ class EndToEndTest : public testing::Test {
   }
 
   // The close command; the program must end at once, quietly, having written nothing more.
-  // Up to then it has loaded none of Qt's image-format plugins: its icon is built in and its
-  // boxes look up no icon. An error box shows the desktop's own error icon, which Qt 6.8 reads
-  // through them (6.4 does not): after one, they may be there.
-  void CloseAndExpectACleanEnd(bool AfterAnErrorBox = false) {
-    if (!AfterAnErrorBox) {
-      EXPECT_EQ(ImageFormatPluginsOf(Program->Id()), "");
-    }
+  // Up to then it has loaded none of Qt's image-format plugins: its icon is built in, its
+  // boxes look up no icon, and an error box's stop icon, where the desktop's theme has none,
+  // is read as the PNG Qt holds it in.
+  void CloseAndExpectACleanEnd() {
+    EXPECT_EQ(ImageFormatPluginsOf(Program->Id()), "");
     Close(Window);
     const auto Status = Program->WaitForExit(20s);
     EXPECT_EQ(Status, std::optional<int>(0))
@@ -443,7 +441,7 @@ TEST_F(EndToEndTest, UndoesAndTellsASwapCutShortByAFileSizeLimitAndGoesOn) {
   ExpectBox("Swap Rooms", "Return");  // Yes
   ExpectBox("korlfix", "Return");     // the write error: "... The save game was left unchanged"
   ExpectTheWindowActive();
-  CloseAndExpectACleanEnd(/*AfterAnErrorBox=*/true);
+  CloseAndExpectACleanEnd();
 }
 
 TEST_F(EndToEndTest, ShowsErrorsInABoxAndGoesOn) {
@@ -473,7 +471,7 @@ TEST_F(EndToEndTest, ShowsErrorsInABoxAndGoesOn) {
   TSaveImage Slot3 = SurveillanceRoomSave();
   Slot3.DoubleHState = 0;
   Expected["slot3.sav"] = Slot3.Bytes();
-  CloseAndExpectACleanEnd(/*AfterAnErrorBox=*/true);
+  CloseAndExpectACleanEnd();
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -37,6 +40,17 @@ std::string WhereItStands(const QWidget& Box) {
   return "elsewhere";
 }
 
+// The icon Qt's own box shows, of the application's style at the box's size.
+QPixmap QtsOwnIcon(QMessageBox::Icon Icon) {
+  if (Icon == QMessageBox::NoIcon) return {};
+  QStyle* Style = QApplication::style();
+  const int Size = Style->pixelMetric(QStyle::PM_MessageBoxIconSize);
+  const QStyle::StandardPixmap Which = Icon == QMessageBox::Critical
+                                           ? QStyle::SP_MessageBoxCritical
+                                           : QStyle::SP_MessageBoxInformation;
+  return Style->standardIcon(Which).pixmap(QSize(Size, Size), qApp->devicePixelRatio());
+}
+
 TSeenBox Look(const QMessageBox& Box) {
   TSeenBox Seen;
   Seen.Caption = Box.windowTitle().toStdString();
@@ -51,6 +65,7 @@ TSeenBox Look(const QMessageBox& Box) {
   Seen.OwnedByWindow = Box.parentWidget() && Box.parentWidget() == FindWindow();
   Seen.CloseBox = Box.windowFlags().testFlag(Qt::WindowCloseButtonHint);
   Seen.StandsOver = WhereItStands(Box);
+  Seen.IconAsQtDrawsIt = Box.iconPixmap().toImage() == QtsOwnIcon(Box.icon()).toImage();
   QFont TitleFont = QApplication::font("QMdiSubWindowTitleBar");
   TitleFont.setBold(true);
   const QFontMetrics Title(TitleFont);
@@ -74,7 +89,8 @@ void PrintTo(const TSeenBox& Box, std::ostream* Out) {
   *Out << ", default " << Box.DefaultButton << (Box.ApplicationModal ? ", app-modal" : "")
        << (Box.OwnedByWindow ? ", owned by the window" : "") << (Box.CloseBox ? ", close box" : "")
        << ", over the " << Box.StandsOver << (Box.WholeCaption ? ", whole caption" : "")
-       << (Box.ButtonIcons ? ", icons on its buttons" : "") << "}";
+       << (Box.ButtonIcons ? ", icons on its buttons" : "")
+       << (Box.IconAsQtDrawsIt ? ", its icon as Qt draws it" : "") << "}";
 }
 
 TAnswer PressButton(std::string Text) {

@@ -31,7 +31,8 @@ struct TSeenBox {
   // As wide as its frame needs to show the whole caption: the caption in the title bar's font,
   // drawn bold, beside four buttons (icon, minimise, maximise, close) as wide as it is high.
   bool WholeCaption = false;
-  bool ButtonIcons = false;  // some button shows an icon beside its words
+  bool ButtonIcons = false;      // some button shows an icon beside its words
+  bool IconAsQtDrawsIt = false;  // its icon's pixels are those of Qt's own box (none for none)
 
   bool operator==(const TSeenBox&) const = default;
 };

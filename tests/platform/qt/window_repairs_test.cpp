@@ -45,7 +45,8 @@ TSeenBox Message(const std::string& Text) {
           .OwnedByWindow = false,
           .CloseBox = true,
           .StandsOver = "screen",
-          .WholeCaption = true};
+          .WholeCaption = true,
+          .IconAsQtDrawsIt = true};
 }
 
 TSeenBox Question(const std::string& Text) {
@@ -57,7 +58,8 @@ TSeenBox Question(const std::string& Text) {
           .ApplicationModal = true,
           .OwnedByWindow = true,
           .StandsOver = "window",
-          .WholeCaption = true};
+          .WholeCaption = true,
+          .IconAsQtDrawsIt = true};
 }
 
 TSeenBox Error(const std::string& Text) {
@@ -70,7 +72,8 @@ TSeenBox Error(const std::string& Text) {
           .OwnedByWindow = true,
           .CloseBox = true,
           .StandsOver = "window",
-          .WholeCaption = true};
+          .WholeCaption = true,
+          .IconAsQtDrawsIt = true};
 }
 
 const std::string HallQuestion = "Save game is in Central Hall, place in Surveillance Room?";
