@@ -17,6 +17,15 @@ namespace {
 
 using ConcurrencyTest = RepairTest;
 
+// After a refusal, a pause that differs from copy to copy, as a player would wait before trying
+// again: six copies that all try again at once can go on claiming the save from one another
+// for as long as they try, on a busy machine.
+void BackOff(int Try) {
+  const unsigned Spread =
+      static_cast<unsigned>(::getpid()) * 7919u + static_cast<unsigned>(Try) * 104729u;
+  ::usleep(200 + Spread % 1800);  // microseconds
+}
+
 // Runs Swaps swaps answered Yes; returns "<moved> <refused>" or what went wrong.
 std::string SwapRepeatedly(int Swaps) {
   auto Scripted = std::make_unique<TScriptedWidgetSet>();
@@ -30,9 +39,11 @@ std::string SwapRepeatedly(int Swaps) {
       CentralHallSwap("slot0.sav");
     } catch (const EFOpenError&) {  // another copy holds it
       ++Refused;
+      BackOff(i);
       continue;
     } catch (const EFileChangedError&) {  // another copy's open claimed it during the question
       ++Refused;
+      BackOff(i);
       continue;
     }
     if (Boxes.Boxes.size() != 2 || Boxes.Boxes[1].Text != "Player moved") return "not moved";
