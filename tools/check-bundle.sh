@@ -115,7 +115,7 @@ echo "portable: korlfix starts no session bus and does not wait on one that does
 # inside (chroot), in the folder each test starts it in, which the root shares.
 root=$out/root
 status=0
-tools/debian13-root.sh new "$root" || status=$?
+tools/debian13-root.sh "$root" || status=$?
 if [ "$status" = 77 ]; then
   echo "portable: no Debian 13 root here, so the bundle was not tried where no Qt is installed"
   rm -rf "$out/unpacked" "$decoy" "$TMPDIR"
@@ -129,9 +129,9 @@ desktop_packages="libgl1 libegl1 libglx0 libopengl0 libgl1-mesa-dri libegl-mesa0
   libwayland-cursor0 libwayland-egl1 fonts-dejavu-core"
 # and, for the Wayland tests, which run inside: a compositor, an X server beside it, xdotool.
 wayland_packages="weston xvfb xdotool"
-tools/debian13-root.sh run "$root" sh -c "apt-get -qq update && DEBIAN_FRONTEND=noninteractive \
+tools/debian13-run.sh "$root" sh -c "apt-get -qq update && DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends $desktop_packages $wayland_packages >/dev/null 2>&1"
-qt=$(tools/debian13-root.sh run "$root" dpkg-query -W -f='${Package}\n' | grep -i 'qt' || true)
+qt=$(tools/debian13-run.sh "$root" dpkg-query -W -f='${Package}\n' | grep -i 'qt' || true)
 [ -z "$qt" ] || { echo "portable: the Debian 13 root has Qt packages: $qt" >&2; exit 1; }
 mkdir -p "$root/opt/tests"
 tar -xJf "$tarball" -C "$root/opt"
@@ -173,14 +173,14 @@ unshare --mount --propagation private bash -c 'set -euo pipefail; in_namespace'
 
 # On Weston inside the root, with the bundle's Wayland plugin and with it hidden, which needs a
 # namespace of users: none may be made in a chroot, but one may where the root is its
-# namespace's own (tools/debian13-root.sh run).
-tools/debian13-root.sh run "$root" env KORLFIX_PROGRAM="/opt/$name/korlfix" \
+# namespace's own (tools/debian13-run.sh).
+tools/debian13-run.sh "$root" env KORLFIX_PROGRAM="/opt/$name/korlfix" \
   /opt/tests/korl_qt_wayland_tests --gtest_brief=1
 echo "portable: in a Debian 13 root without Qt, korlfix passes its end-to-end, display and Wayland tests, maps only its own Qt and shows the system build's window, pixel for pixel"
 
 # The window's text with another distribution's fonts alone (the root's DejaVu, and Noto,
 # the default of Fedora and KDE's Plasma): every caption and row has its room.
-tools/debian13-root.sh run "$root" sh -c "DEBIAN_FRONTEND=noninteractive \
+tools/debian13-run.sh "$root" sh -c "DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends fonts-noto-core >/dev/null 2>&1"
 for fonts in dejavu noto; do
   cat >"$out/$fonts.conf" <<EOF
