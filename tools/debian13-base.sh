@@ -29,6 +29,7 @@ exec {lock}>"$cache/base.lock"
 flock "$lock"
 if [ -f "$base/.debian13-base" ] && [ "$(cat "$base/.debian13-base")" = "$stamp" ] &&
   [ -n "$(find "$base/.debian13-base" -mtime -7)" ]; then
+  echo "debian13: the base in build/debian13/base is this week's, from $mirror"
   exit 0
 fi
 echo "debian13: debootstrapping Debian 13 ($suite, minbase) from $mirror into build/debian13/base"
@@ -45,3 +46,4 @@ echo "$sources" | awk '{ print "deb", $0 }' >"$base.new/etc/apt/sources.list"
 echo force-unsafe-io >"$base.new/etc/dpkg/dpkg.cfg.d/unsafe-io"
 echo "$stamp" >"$base.new/.debian13-base"
 mv "$base.new" "$base"
+echo "debian13: the base made in build/debian13/base"
