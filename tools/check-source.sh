@@ -7,15 +7,15 @@
 # tree into a build folder elsewhere, everything and its tests; then an entry of another
 # upstream version must fail the changelog's test. (The release's own tarball is built by
 # tools/release.sh, which tools/check-reproducible.sh runs.)
-# Takes: build/source/korlfix-VERSION.tar.gz (tools/tree-tarball.sh). Makes: build/source's
+# Takes: build/source's tarball (tools/tree-tarball.sh). Makes: build/source's
 # no-debian, revision and revision.build, and a log of each build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source=$PWD/build/source
 version=$(cmake -P cmake/version.cmake)
-tarball=$source/korlfix-$version.tar.gz
-[ -f "$tarball" ] || { echo "source: no $tarball: run tools/tree-tarball.sh first" >&2; exit 1; }
+tarball=$(echo "$source"/*.tar.gz)  # named by tools/tree-tarball.sh alone
+[ -f "$tarball" ] || { echo "source: no tarball in build/source: run tools/tree-tarball.sh first" >&2; exit 1; }
 for tree in no-debian revision; do
   [ ! -d "$source/$tree" ] || chmod -R u+w "$source/$tree"  # a read-only tree of a run that was stopped
   rm -rf "${source:?}/$tree" "$source/$tree.build" && mkdir -p "$source/$tree"
