@@ -1,37 +1,32 @@
 #!/usr/bin/env bash
-# Makes the portable korlfix of the Debian package's program as a release does (in
-# build/bundle) and tries it as the players' systems would run it: what the .tar.xz holds and
-# its launcher; that the check of the build refuses a file over the floor and a library taken
-# from outside; on this system, which has Qt, that Steam's LD_LIBRARY_PATH and a session's
-# QT_PLUGIN_PATH do not reach the bundle's own Qt; and in a fresh Debian 13 root without any Qt package, with only what a
-# desktop has and an X server outside it, the end-to-end and display tests on the bundle's
-# korlfix, every Qt object it maps its own, and its window the same pixels as this system's
-# build shows. The window's text is also measured with DejaVu and with Noto alone. Where no
-# Debian 13 root can be made, it says so in one line and tries the rest.
-# Takes: build/deb (tools/build-deb.sh, tools/check-deb.sh: the package and its korlfix
-# unpacked) and build/default built. Makes: build/bundle.
+# Tries the portable korlfix (tools/make-bundle.sh) as the players' systems would run it: what
+# the .tar.xz holds and its launcher; that the check of the build refuses a file over the floor
+# and a library taken from outside; on this system, which has Qt, that Steam's LD_LIBRARY_PATH
+# and a session's QT_PLUGIN_PATH do not reach the bundle's own Qt; and in a fresh Debian 13
+# root without any Qt package, with only what a desktop has and an X server outside it, the
+# end-to-end and display tests on the bundle's korlfix, every Qt object it maps its own, and
+# its window the same pixels as this system's build shows. The window's text is also measured
+# with DejaVu and with Noto alone. Where no Debian 13 root can be made, it says so in one line
+# and tries the rest; where no portable korlfix was made here, it says why and exits with 77.
+# Takes: build/bundle's .tar.xz (tools/make-bundle.sh), build/deb (tools/check-deb.sh: the
+# package's korlfix unpacked) and build/default built. Makes: build/portable.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 here=$PWD
 tools/install-deps.sh window package debian13
 
-out=$here/build/bundle
+tarball=$(echo "$here"/build/bundle/korlfix-*-linux-x86_64.tar.xz)
+if [ ! -f "$tarball" ]; then
+  [ ! -f build/bundle/none-made ] ||
+    { echo "portable: none made on this system ($(cat build/bundle/none-made)), so none tried"; exit 77; }
+  echo "portable: no portable korlfix in build/bundle: run tools/make-bundle.sh first" >&2; exit 1
+fi
+name=$(basename "$tarball" .tar.xz)
+out=$here/build/portable
 rm -rf "$out" && mkdir -p "$out"
 export TMPDIR=$out/tmp
 mkdir -p "$TMPDIR"
-status=0
-python3 tools/linux_bundle.py release build/deb/korlfix_*_amd64.deb "$out" || status=$?
-if [ "$status" = 77 ]; then
-  echo "portable: none made on this system (the line above says why), so none tried"
-  rm -rf "$TMPDIR"
-  exit 0
-fi
-[ "$status" = 0 ] || exit "$status"
-tarball=$(echo "$out"/korlfix-*-linux-x86_64.tar.xz)
-name=$(basename "$tarball" .tar.xz)
-rm -rf "${out:?}/$name"
-echo "portable: $(basename "$tarball"), $(du -m "$tarball" | cut -f1) MB"
 
 # What a player unpacks: one folder, the program, its launcher and README at its top.
 mkdir "$out/unpacked"
@@ -115,7 +110,7 @@ echo "portable: korlfix starts no session bus and does not wait on one that does
 # inside (chroot), in the folder each test starts it in, which the root shares.
 root=$out/root
 status=0
-tools/debian13-root.sh new "$root" || status=$?
+tools/debian13-root.sh "$root" || status=$?
 if [ "$status" = 77 ]; then
   echo "portable: no Debian 13 root here, so the bundle was not tried where no Qt is installed"
   rm -rf "$out/unpacked" "$decoy" "$TMPDIR"
@@ -129,9 +124,9 @@ desktop_packages="libgl1 libegl1 libglx0 libopengl0 libgl1-mesa-dri libegl-mesa0
   libwayland-cursor0 libwayland-egl1 fonts-dejavu-core"
 # and, for the Wayland tests, which run inside: a compositor, an X server beside it, xdotool.
 wayland_packages="weston xvfb xdotool"
-tools/debian13-root.sh run "$root" sh -c "apt-get -qq update && DEBIAN_FRONTEND=noninteractive \
+tools/debian13-run.sh "$root" sh -c "apt-get -qq update && DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends $desktop_packages $wayland_packages >/dev/null 2>&1"
-qt=$(tools/debian13-root.sh run "$root" dpkg-query -W -f='${Package}\n' | grep -i 'qt' || true)
+qt=$(tools/debian13-run.sh "$root" dpkg-query -W -f='${Package}\n' | grep -i 'qt' || true)
 [ -z "$qt" ] || { echo "portable: the Debian 13 root has Qt packages: $qt" >&2; exit 1; }
 mkdir -p "$root/opt/tests"
 tar -xJf "$tarball" -C "$root/opt"
@@ -173,14 +168,14 @@ unshare --mount --propagation private bash -c 'set -euo pipefail; in_namespace'
 
 # On Weston inside the root, with the bundle's Wayland plugin and with it hidden, which needs a
 # namespace of users: none may be made in a chroot, but one may where the root is its
-# namespace's own (tools/debian13-root.sh run).
-tools/debian13-root.sh run "$root" env KORLFIX_PROGRAM="/opt/$name/korlfix" \
+# namespace's own (tools/debian13-run.sh).
+tools/debian13-run.sh "$root" env KORLFIX_PROGRAM="/opt/$name/korlfix" \
   /opt/tests/korl_qt_wayland_tests --gtest_brief=1
 echo "portable: in a Debian 13 root without Qt, korlfix passes its end-to-end, display and Wayland tests, maps only its own Qt and shows the system build's window, pixel for pixel"
 
 # The window's text with another distribution's fonts alone (the root's DejaVu, and Noto,
 # the default of Fedora and KDE's Plasma): every caption and row has its room.
-tools/debian13-root.sh run "$root" sh -c "DEBIAN_FRONTEND=noninteractive \
+tools/debian13-run.sh "$root" sh -c "DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends fonts-noto-core >/dev/null 2>&1"
 for fonts in dejavu noto; do
   cat >"$out/$fonts.conf" <<EOF

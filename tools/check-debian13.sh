@@ -16,19 +16,19 @@
 # The root goes when all passes and stays for a look when not. Where no root can be made
 # here, says so in one line and exits with 77.
 # Takes: build/deb/korlfix_*_amd64.deb (tools/build-deb.sh), and the base of the roots
-# (tools/debian13-root.sh base), made here where it is missing. Makes: build/debian13.
+# (tools/debian13-base.sh), made here where it is missing. Makes: build/debian13.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 package=$(ls build/deb/korlfix_*_amd64.deb 2>/dev/null) ||
   { echo "debian13: no build/deb/korlfix_*_amd64.deb: run tools/build-deb.sh first" >&2; exit 1; }
 root=$PWD/build/debian13/root
-tools/debian13-root.sh new "$root"
+tools/debian13-root.sh "$root"
 mkdir "$root/root/korlfix"
 tools/copy-checkout.sh --repository "$root/root/korlfix"
 cp "$package" "$root/root/"
 status=0
-tools/debian13-root.sh run "$root" bash /root/korlfix/tools/debian13-inside.sh \
+tools/debian13-run.sh "$root" bash /root/korlfix/tools/debian13-inside.sh \
   "/root/$(basename "$package")" || status=$?
 
 # Whatever the run's end, it leaves no mount and no process behind: the namespaces' first

@@ -9,7 +9,7 @@
 # build/bundle), as is the maintainer's .deb; for each that differs it shows the start of
 # diffoscope's report.
 # Takes: build/windows built, build/deb (tools/build-deb.sh) and build/bundle
-# (tools/check-bundle.sh). Makes: build/repro.
+# (tools/make-bundle.sh). Makes: build/repro.
 #
 # "$0 portable FIRST RELEASED" compares only the portable korlfix of the folder FIRST (the
 # first build's) with that of the release in RELEASED, as below: the self-test
@@ -32,14 +32,14 @@ same() { # NAME FIRST SECOND
 
 # The portable korlfix: where the release's SHA256SUMS lists one, the first build made the
 # same file, byte for byte; where it lists none, the first build made none either (a system
-# over the portable korlfix's floor makes none, and tools/check-bundle.sh says so).
+# over the portable korlfix's floor makes none, and tools/make-bundle.sh says so).
 portable_same() { # FIRST RELEASED
   local listed made
   listed=$(sed -n 's/^[0-9a-f]\{64\} [ *]\(korlfix-.*-linux-x86_64\.tar\.xz\)$/\1/p' "$2/SHA256SUMS")
   made=$(cd "$1" 2>/dev/null && find . -maxdepth 1 -name 'korlfix-*-linux-x86_64.tar.xz' \
     -printf '%f\n' | sort)
   if [ -z "$listed" ] && [ -z "$made" ]; then
-    echo "reproducible: no portable korlfix made here (tools/check-bundle.sh says why)"
+    echo "reproducible: no portable korlfix made here (tools/make-bundle.sh says why)"
   elif [ "$listed" != "$made" ]; then
     echo "reproducible: the release's SHA256SUMS lists the portable korlfix" \
       "${listed:-(none)}, and the first build made ${made:-none} in $1" >&2

@@ -1,36 +1,26 @@
 #!/usr/bin/env bash
 # Builds the source as another distribution's packager would, with plain CMake, from the
-# source tarball of the tree's files as they are (committed or not) unpacked in build/source:
-# once without debian/ (a Fedora, Arch or Flatpak build brings packaging of its own), korlfix
-# and the tests of what the release files say of the release; once with a Debian revision and
-# an epoch in debian/changelog's newest entry (as a distribution's package of it has), without
-# CMakePresets.json, from a read-only tree into a build folder elsewhere, everything and its
-# tests; then an entry of another upstream version must fail the changelog's test.
-# In the unpacked tarball, which has no repository, the test command's listing of the source
-# files must give exactly the tarball's files, and its format check must pass. (The release's
-# own tarball is built by tools/release.sh, which tools/check-reproducible.sh runs.)
-# Takes: the checkout. Makes: build/source.
+# source tarball of the tree unpacked in build/source: once without debian/ (a Fedora, Arch or
+# Flatpak build brings packaging of its own), korlfix and the tests of what the release files
+# say of the release; once with a Debian revision and an epoch in debian/changelog's newest
+# entry (as a distribution's package of it has), without CMakePresets.json, from a read-only
+# tree into a build folder elsewhere, everything and its tests; then an entry of another
+# upstream version must fail the changelog's test. (The release's own tarball is built by
+# tools/release.sh, which tools/check-reproducible.sh runs.)
+# Takes: build/source's tarball (tools/tree-tarball.sh). Makes: build/source's
+# no-debian, revision and revision.build, and a log of each build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source=$PWD/build/source
 version=$(cmake -P cmake/version.cmake)
-[ ! -d "$source" ] || chmod -R u+w "$source"  # a read-only tree of a run that was stopped
-rm -rf "$source" && mkdir -p "$source/repository" "$source/no-debian" "$source/revision"
-
-# The tarball as tools/release.sh makes one, of a scratch repository's commit of the tree.
-tools/copy-checkout.sh --repository "$source/repository"
-tarball=$source/korlfix-$version.tar.gz
-tools/source-tarball.sh "$source/repository" "$tarball"
-for tree in no-debian revision; do tar -xzf "$tarball" -C "$source/$tree" --strip-components=1; done
-
-listed=$(cd "$source/revision" && tools/source-files.sh | tr '\0' '\n' | sort)
-packed=$(tar -tzf "$tarball" | sed -n "s|^korlfix-$version/\(.*[^/]\)\$|\1|p" | sort)
-[ "$listed" = "$packed" ] ||
-  { echo "source: in the unpacked tarball, tools/source-files.sh lists other files than it holds (<: only held, >: only listed)" >&2
-    diff <(echo "$packed") <(echo "$listed") >&2 || true; exit 1; }
-"$source/revision/tools/check-format.sh" >/dev/null
-echo "source: the unpacked tarball's $(echo "$listed" | wc -l) files listed without git, formatted"
+tarball=$(echo "$source"/*.tar.gz)  # named by tools/tree-tarball.sh alone
+[ -f "$tarball" ] || { echo "source: no tarball in build/source: run tools/tree-tarball.sh first" >&2; exit 1; }
+for tree in no-debian revision; do
+  [ ! -d "$source/$tree" ] || chmod -R u+w "$source/$tree"  # a read-only tree of a run that was stopped
+  rm -rf "${source:?}/$tree" "$source/$tree.build" && mkdir -p "$source/$tree"
+  tar -xzf "$tarball" -C "$source/$tree" --strip-components=1
+done
 rm -r "$source/no-debian/debian"
 
 packaged() { # VERSION: debian/changelog of the revision tree with a newest entry of VERSION

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the repair fuzzer and runs it for the given number of seconds (default 30) from the
-# seed corpus; fails on any finding. Found inputs stay in build/fuzz/corpus.
+# seeds the build makes of the table of repairs (build/fuzz/fuzz/seeds, fuzz/make_corpus.cpp);
+# fails on any finding. Found inputs stay in build/fuzz/corpus.
 # Takes: the checkout. Makes: build/fuzz.
 # Usage: tools/fuzz.sh [SECONDS]   (default: KORLFIX_FUZZ_SECONDS, else 30)
 set -euo pipefail
@@ -14,7 +15,7 @@ mkdir -p build/fuzz/corpus build/fuzz/findings build/fuzz/tmp
 # run that ends on a finding leaves it to the line after the run.
 set +e
 TMPDIR="$PWD/build/fuzz/tmp" build/fuzz/fuzz/korl_repair_fuzzer -max_total_time="$seconds" -max_len=64 -print_final_stats=1 \
-  -artifact_prefix="$PWD/build/fuzz/findings/" "$PWD/build/fuzz/corpus" "$PWD/fuzz/corpus" 2>&1 |
+  -artifact_prefix="$PWD/build/fuzz/findings/" "$PWD/build/fuzz/corpus" "$PWD/build/fuzz/fuzz/seeds" 2>&1 |
   grep -E '^(stat::|Done|==|SUMMARY|invariant)'
 status=${PIPESTATUS[0]}
 set -e

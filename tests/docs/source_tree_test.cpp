@@ -52,12 +52,11 @@ std::vector<std::filesystem::path> SourceFiles() {
     const std::string Relative = Entry->path().lexically_relative(Source).generic_string();
     const std::string Name = Entry->path().filename().string();
     // Built (a build tree, or debhelper's in debian/), hidden, or not ours to keep current: the
-    // history of releases, the fuzzer's seeds.
+    // history of releases.
     const bool Skipped =
-        Entry->is_directory() &&
-        (Name.starts_with('.') || Relative == "build" || Relative == "fuzz/corpus" ||
-         std::filesystem::exists(Entry->path() / "CMakeCache.txt") ||
-         (Relative.starts_with("debian/") && Relative != "debian/source"));
+        Entry->is_directory() && (Name.starts_with('.') || Relative == "build" ||
+                                  std::filesystem::exists(Entry->path() / "CMakeCache.txt") ||
+                                  (Relative.starts_with("debian/") && Relative != "debian/source"));
     if (Skipped || Relative == "debian/changelog") {
       Entry.disable_recursion_pending();
       continue;

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# tools/debian13-root.sh takes the Debian 13 root's archives from what this machine's apt
+# tools/debian13-archives.sh takes the Debian 13 root's archives from what this machine's apt
 # reads: the suites of its release, from the one-line and the deb822 forms of apt's sources,
 # and nothing of another archive, a source archive or a disabled one. A machine whose apt
 # reads none gives none (and the Debian 13 step then says it cannot make a root).
 # Usage: debian13_archives_test.sh SOURCE_DIR WORK_DIR   (WORK_DIR is made anew and removed)
 set -euo pipefail
-script=$1/tools/debian13-root.sh
+script=$1/tools/debian13-archives.sh
 work=$2
 rm -rf "$work"
 trap 'rm -rf "$work"' EXIT
@@ -14,7 +14,7 @@ failed=0
 expect() { # WHAT EXPECTED_LINE... : the archives read in $work/apt, as the root would read them
   local what=$1 read
   shift
-  read=$("$script" archives "$work/apt" bookworm)
+  read=$("$script" "$work/apt" bookworm)
   if [ "$read" != "$(printf '%s\n' "$@" | sed '/^$/d')" ]; then
     echo "debian13 archives: $what: read [$(echo "$read" | tr '\n' ';')], not [$(printf '%s;' "$@")]" >&2
     failed=1
