@@ -229,6 +229,9 @@ click_run() {  # PROGRAM RUN [--callgrind FOLDER]
   local program=$1 run=$2
   shift 2
   rm -rf "$work/click" && "$bin/tools/korl-demo-saves" "$work/click" >/dev/null
+  # On the disk already, as a player's saves are long before the tool starts: else the first
+  # repair's fsync writes out the whole file just made, which the floor never asks for.
+  sync -- "$work/click"/slot?.sav
   (
     cd "$work/click"
     case $program in
