@@ -50,7 +50,7 @@ bin=$PWD/build/default
 floors=$package_build/bench
 player_korlfix=$package_build/window/korlfix
 korlfix_is="korlfix built as the package builds it"
-deb=$(ls build/deb/korlfix_*_amd64.deb 2>/dev/null | head -n 1 || true)
+deb=$(. cmake/release-names.txt && ls build/deb/$debian_package 2>/dev/null | head -n 1 || true)
 # The instructions of a start are counted by the processor's counter where the kernel gives us
 # one, else by Valgrind's callgrind, which counts the same ones run after run: a few rounds do
 # (and one in the smoke run, where a start under it takes seconds, under Wine tens of them).

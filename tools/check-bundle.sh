@@ -14,6 +14,7 @@ set -euo pipefail
 
 cd "$(dirname "$0")/.."
 here=$PWD
+. cmake/release-names.txt  # the release files' names, a * for the version
 tools/install-deps.sh window package debian13
 
 out=$here/build/bundle
@@ -21,14 +22,14 @@ rm -rf "$out" && mkdir -p "$out"
 export TMPDIR=$out/tmp
 mkdir -p "$TMPDIR"
 status=0
-python3 tools/linux_bundle.py release build/deb/korlfix_*_amd64.deb "$out" || status=$?
+python3 tools/linux_bundle.py release build/deb/$debian_package "$out" || status=$?
 if [ "$status" = 77 ]; then
   echo "portable: none made on this system (the line above says why), so none tried"
   rm -rf "$TMPDIR"
   exit 0
 fi
 [ "$status" = 0 ] || exit "$status"
-tarball=$(echo "$out"/korlfix-*-linux-x86_64.tar.xz)
+tarball=$(echo "$out"/$portable_tarball)
 name=$(basename "$tarball" .tar.xz)
 rm -rf "${out:?}/$name"
 echo "portable: $(basename "$tarball"), $(du -m "$tarball" | cut -f1) MB"
