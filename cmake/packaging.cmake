@@ -22,14 +22,24 @@ if(WIN32)
     list(APPEND ZipTexts ${PROJECT_BINARY_DIR}/zip/${Name})
   endforeach()
 
+  # Its name, windows_zip in cmake/release-names.txt, with the version at its *.
+  set(Names ${PROJECT_SOURCE_DIR}/cmake/release-names.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${Names})
+  file(STRINGS ${Names} ZipName REGEX "^windows_zip='[^']*'$")
+  string(REGEX REPLACE "^windows_zip='([^']*)'$" "\\1" ZipName "${ZipName}")
+  string(REPLACE "*" "${PROJECT_VERSION}" ZipName "${ZipName}")
+  if(ZipName STREQUAL "")
+    message(FATAL_ERROR "${Names} names no windows_zip")
+  endif()
+
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(KORLFIX_ZIP ${PROJECT_BINARY_DIR}/KorlFix-${PROJECT_VERSION}-windows.zip)
+  set(KORLFIX_ZIP ${PROJECT_BINARY_DIR}/${ZipName})
   add_custom_command(
     OUTPUT ${KORLFIX_ZIP}
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/release_zip.py ${KORLFIX_ZIP}
             ${KORLFIX_RELEASE_TIME} ${ZipEntries}
     DEPENDS KorlFix ${ZipTexts} ${PROJECT_SOURCE_DIR}/cmake/release_zip.py
-    COMMENT "The zip for Windows players: KorlFix-${PROJECT_VERSION}-windows.zip"
+    COMMENT "The zip for Windows players: ${ZipName}"
     VERBATIM)
   add_custom_target(zip ALL DEPENDS ${KORLFIX_ZIP})
   return()

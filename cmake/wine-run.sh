@@ -14,12 +14,6 @@ if [ "$1" = --dpi ]; then
 fi
 prefix=$1
 shift
-# The session's commands as they were named here before cmake/wine-session.sh had them, for
-# tools/bench.sh.
-case "${1:-}" in
-  --start-session) shift && exec "$(dirname "$0")/wine-session.sh" "$prefix" start "$@" ;;
-  --end-session) exec "$(dirname "$0")/wine-session.sh" "$prefix" end ;;
-esac
 "${make[@]}" "$prefix"
 [ $# -gt 0 ] || exit 0
 

@@ -30,7 +30,7 @@ case "$command" in
       kill -0 "$keeper" 2>/dev/null || break  # it ended without being ready
       sleep 0.1
     done
-    echo "wine-run: the Wine session did not start" >&2
+    echo "wine-session: the Wine session did not start" >&2
     exit 1
     ;;
   end)

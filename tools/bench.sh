@@ -50,7 +50,7 @@ bin=$PWD/build/default
 floors=$package_build/bench
 player_korlfix=$package_build/window/korlfix
 korlfix_is="korlfix built as the package builds it"
-deb=$(ls build/deb/korlfix_*_amd64.deb 2>/dev/null | head -n 1 || true)
+deb=$(. cmake/release-names.txt && ls build/deb/$debian_package 2>/dev/null | head -n 1 || true)
 # The instructions of a start are counted by the processor's counter where the kernel gives us
 # one, else by Valgrind's callgrind, which counts the same ones run after run: a few rounds do
 # (and one in the smoke run, where a start under it takes seconds, under Wine tens of them).
@@ -83,7 +83,7 @@ stop_openbox() {
 cleanup() {
   stop_openbox
   if [ -n "$wine_running" ]; then
-    "$here/cmake/wine-run.sh" "$WINEPREFIX" --end-session
+    "$here/cmake/wine-session.sh" "$WINEPREFIX" end
     rm -f "$WINEPREFIX/wineserver"
   fi
   rm -rf "$work"
@@ -107,7 +107,7 @@ start_openbox() {
 }
 
 # Windows programs run in a prefix of the benchmark's own, without the virtual desktop of the
-# tests' prefix (cmake/wine-run.sh): each Win32 top-level window is then an X window of its
+# tests' prefix (cmake/wine-prefix.sh): each Win32 top-level window is then an X window of its
 # own, titled as the program titles it, which the probe watches as it watches a Qt window.
 # One Wine server and its system processes serve every run, as in a desktop session.
 export WINEPREFIX=$PWD/build/bench-wine-prefix
@@ -125,7 +125,7 @@ start_wine() {
   wine_running=1
   # Wine's system processes would otherwise stop after every program and start again with
   # the next, which costs more, and more unevenly, than the program itself.
-  "$here/cmake/wine-run.sh" "$WINEPREFIX" --start-session "$win/korl-wine-session.exe"
+  "$here/cmake/wine-session.sh" "$WINEPREFIX" start "$win/korl-wine-session.exe"
   find_wine_server
 }
 

@@ -6,6 +6,7 @@
 # end of the log is shown.
 # Usage: tools/build-release.sh TREE
 set -euo pipefail
+. "$(dirname "$0")/../cmake/release-names.txt"  # the release files' names, a * for the version
 tree=$(realpath "$1")
 beside=$(dirname "$tree")
 jobs=$(nproc)
@@ -21,7 +22,7 @@ in_tree windows-build.log cmake --build --preset windows --target zip -j "$jobs"
 in_tree deb-build.log dpkg-buildpackage -b -us -uc -j"$jobs"
 # A system whose Qt is newer than the portable korlfix's floor makes none, and says so.
 status=0
-(cd "$tree" && python3 tools/linux_bundle.py release "$(echo "$beside"/korlfix_*_amd64.deb)" \
+(cd "$tree" && python3 tools/linux_bundle.py release "$(echo "$beside"/$debian_package)" \
   "$beside") >"$beside/bundle.log" 2>&1 || status=$?
 case $status in
   0) ;;

@@ -14,9 +14,10 @@ set -euo pipefail
 
 cd "$(dirname "$0")/.."
 here=$PWD
+. cmake/release-names.txt  # the release files' names, a * for the version
 tools/install-deps.sh window package debian13
 
-tarball=$(echo "$here"/build/bundle/korlfix-*-linux-x86_64.tar.xz)
+tarball=$(echo "$here"/build/bundle/$portable_tarball)
 if [ ! -f "$tarball" ]; then
   [ ! -f build/bundle/none-made ] ||
     { echo "portable: none made on this system ($(cat build/bundle/none-made)), so none tried"; exit 77; }

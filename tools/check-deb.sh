@@ -18,11 +18,12 @@ if [ "${1:-}" = --installed ]; then
   program=/usr/bin/korlfix
 fi
 cd "$(dirname "$0")/.."
+. cmake/release-names.txt  # the release files' names, a * for the version
 
 if [ -z "$package" ]; then
   deb=$PWD/build/deb
-  package=$(ls "$deb"/korlfix_*_amd64.deb 2>/dev/null) ||
-    { echo "package: no build/deb/korlfix_*_amd64.deb: run tools/build-deb.sh first" >&2; exit 1; }
+  package=$(ls "$deb"/$debian_package 2>/dev/null) ||
+    { echo "package: no build/deb/$debian_package: run tools/build-deb.sh first" >&2; exit 1; }
   rm -rf "$deb/tmp" "$deb/installed" "$deb/desktop"
 else
   deb=$PWD/build/deb-installed

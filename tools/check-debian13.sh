@@ -5,7 +5,7 @@
 # in /root, tools/test.sh installs what it needs and runs the format check, the windows,
 # default and asan presets' tests (Wine 10, GCC 14, Qt 6.8), the README's commands as a normal
 # user made there (tools/check-user.sh), the benchmark's smoke run and
-# the fuzzer for 10 seconds (clang 19); then `apt-get install ./korlfix_…deb` installs
+# the fuzzer for 10 seconds (clang 19); then `apt-get install` installs
 # build/deb's package, and the test command's package step checks it as installed (lintian,
 # the desktop files, the end-to-end tests on the korlfix apt installed: tools/check-deb.sh).
 # asan runs there for what only Qt 6.8 shows (its leaks, which the sanitizer's suppressions
@@ -15,13 +15,14 @@
 # and a second build of them on Debian 13 would only be compared with itself.
 # The root goes when all passes and stays for a look when not. Where no root can be made
 # here, says so in one line and exits with 77.
-# Takes: build/deb/korlfix_*_amd64.deb (tools/build-deb.sh), and the base of the roots
+# Takes: build/deb's package (tools/build-deb.sh), and the base of the roots
 # (tools/debian13-base.sh), made here where it is missing. Makes: build/debian13.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
-package=$(ls build/deb/korlfix_*_amd64.deb 2>/dev/null) ||
-  { echo "debian13: no build/deb/korlfix_*_amd64.deb: run tools/build-deb.sh first" >&2; exit 1; }
+. cmake/release-names.txt  # the release files' names, a * for the version
+package=$(ls build/deb/$debian_package 2>/dev/null) ||
+  { echo "debian13: no build/deb/$debian_package: run tools/build-deb.sh first" >&2; exit 1; }
 root=$PWD/build/debian13/root
 tools/debian13-root.sh "$root"
 mkdir "$root/root/korlfix"

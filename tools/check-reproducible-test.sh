@@ -6,17 +6,19 @@
 # the two differ; and pass where they are the same and where neither made one.
 set -euo pipefail
 check=$(dirname "$0")/check-reproducible.sh
+. "$(dirname "$0")/../cmake/release-names.txt"  # the release files' names, a * for the version
 work=$(mktemp -d "${TMPDIR:-/tmp}/reproducible-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-name=korlfix-1.0-linux-x86_64.tar.xz
+name=${portable_tarball/\*/1.0}
+folder_name=${name%.tar.*}
 
 # A tarball of one folder holding one file with TEXT in it.
 tarball() { # FILE TEXT
   local folder
   folder=$(mktemp -d "$work/folder.XXXXXX")
-  mkdir "$folder/korlfix-1.0-linux-x86_64"
-  printf '%s\n' "$2" >"$folder/korlfix-1.0-linux-x86_64/korlfix"
-  tar --create --xz --mtime=@0 --sort=name -C "$folder" -f "$1" korlfix-1.0-linux-x86_64
+  mkdir "$folder/$folder_name"
+  printf '%s\n' "$2" >"$folder/$folder_name/korlfix"
+  tar --create --xz --mtime=@0 --sort=name -C "$folder" -f "$1" "$folder_name"
   rm -rf "$folder"
 }
 
@@ -28,8 +30,8 @@ try() {
   mkdir -p "$first" "$released"
   [ "$2" = none ] || tarball "$first/$name" "$2"
   [ "$3" = none ] || tarball "$released/$name" "$3"
-  printf '%064d  korlfix-1.0.tar.gz\n' 0 >"$released/SHA256SUMS"  # the release's other files
-  [ "$3" = none ] || (cd "$released" && sha256sum "$name" >>SHA256SUMS)
+  printf '%064d  %s\n' 0 "${source_tarball/\*/1.0}" >"$released/$checksums"  # the release's other files
+  [ "$3" = none ] || (cd "$released" && sha256sum "$name" >>"$checksums")
   said=$(bash "$check" portable "$first" "$released" 2>&1) || status=$?
   if { [ "$4" = pass ] && [ "$status" != 0 ]; } || { [ "$4" = fail ] && [ "$status" = 0 ]; }; then
     echo "check-reproducible-test: $case: expected it to $4, it ended with $status: $said" >&2

@@ -15,6 +15,7 @@
 # first build's) with that of the release in RELEASED, as below: the self-test
 # (tools/check-reproducible-test.sh) feeds it folders of its own.
 set -euo pipefail
+. "$(dirname "$0")/../cmake/release-names.txt"  # the release files' names, a * for the version
 
 differ=0
 same() { # NAME FIRST SECOND
@@ -34,14 +35,13 @@ same() { # NAME FIRST SECOND
 # same file, byte for byte; where it lists none, the first build made none either (a system
 # over the portable korlfix's floor makes none, and tools/make-bundle.sh says so).
 portable_same() { # FIRST RELEASED
-  local listed made
-  listed=$(sed -n 's/^[0-9a-f]\{64\} [ *]\(korlfix-.*-linux-x86_64\.tar\.xz\)$/\1/p' "$2/SHA256SUMS")
-  made=$(cd "$1" 2>/dev/null && find . -maxdepth 1 -name 'korlfix-*-linux-x86_64.tar.xz' \
-    -printf '%f\n' | sort)
+  local listed made name=${portable_tarball//./\\.}  # the name as a pattern of sed's
+  listed=$(sed -n "s/^[0-9a-f]\{64\} [ *]\(${name//\*/.*}\)\$/\1/p" "$2/$checksums")
+  made=$(cd "$1" 2>/dev/null && find . -maxdepth 1 -name "$portable_tarball" -printf '%f\n' | sort)
   if [ -z "$listed" ] && [ -z "$made" ]; then
     echo "reproducible: no portable korlfix made here (tools/make-bundle.sh says why)"
   elif [ "$listed" != "$made" ]; then
-    echo "reproducible: the release's SHA256SUMS lists the portable korlfix" \
+    echo "reproducible: the release's $checksums lists the portable korlfix" \
       "${listed:-(none)}, and the first build made ${made:-none} in $1" >&2
     differ=1
   else
@@ -57,8 +57,8 @@ fi
 
 cd "$(dirname "$0")/.."
 
-for first in build/windows/bin/KorlFix.exe build/windows/KorlFix-*-windows.zip \
-  build/deb/korlfix_*_amd64.deb; do
+for first in build/windows/bin/$windows_program build/windows/$windows_zip \
+  build/deb/$debian_package; do
   [ -f "$first" ] ||
     { echo "reproducible: no $first: build the windows preset and run tools/check-deb.sh first" >&2; exit 1; }
 done
@@ -81,7 +81,7 @@ in_tree() { # LOG COMMAND...
 in_tree maintainer.log dpkg-buildpackage -b -us -uc -j"$(nproc)"
 in_tree release.log tools/release.sh
 released=$tree/build/release
-(cd "$released" && sha256sum --quiet -c SHA256SUMS)
+(cd "$released" && sha256sum --quiet -c "$checksums")
 for file in "$released"/*; do
   [ "$(stat -c %a "$file")" = 644 ] ||
     { echo "reproducible: release.sh wrote ${file#"$again"/} as $(stat -c %a "$file"), not 644" >&2; exit 1; }
@@ -89,9 +89,9 @@ done
 echo "reproducible: release.sh after an in-tree Debian build, umask 0077: $(ls "$released" | wc -l) files, each 0644"
 
 reports=$again
-zip=$(basename build/windows/KorlFix-*-windows.zip)
-deb=$(basename build/deb/korlfix_*_amd64.deb)
-same KorlFix.exe build/windows/bin/KorlFix.exe "$released/KorlFix.exe"
+zip=$(basename build/windows/$windows_zip)
+deb=$(basename build/deb/$debian_package)
+same "$windows_program" "build/windows/bin/$windows_program" "$released/$windows_program"
 same "$zip" "build/windows/$zip" "$released/$zip"
 same "$deb" "build/deb/$deb" "$released/$deb"
 same "in-tree-$deb" "build/deb/$deb" "$again/$deb"

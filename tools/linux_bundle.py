@@ -14,7 +14,8 @@ Usage: linux_bundle.py stage KORLFIX FOLDER   makes FOLDER of the korlfix built 
                                               release's date, owned by root, in the order of
                                               the names: the same bytes on every build
        linux_bundle.py release DEB OUT        both, of the program of the Debian package DEB:
-                                              OUT/korlfix-VERSION-linux-x86_64/ and its .tar.xz
+                                              the tarball that cmake/release-names.txt names
+                                              (portable_tarball), in OUT, and its folder
 Where this system's own Qt needs more than the floor, stage and release end with status 77.
 """
 
@@ -27,6 +28,7 @@ from pathlib import Path
 
 TREE = Path(__file__).resolve().parent.parent
 LIST = TREE / "tools/linux-bundle.txt"
+NAMES = TREE / "cmake/release-names.txt"
 # The launcher a player copies the folder with; the players' README; the licence.
 BESIDE = {
     "KORL Fix.desktop": TREE / "desktop/korlfix-here.desktop",
@@ -171,6 +173,8 @@ def stage(korlfix, folder):
     (folder / "qt.conf").write_text(QT_CONF)
     for name, source in BESIDE.items():
         text = source.read_text().replace("@PROJECT_VERSION@", release_setting("KORLFIX_VERSION"))
+        text = text.replace("@PORTABLE_TARBALL@", portable_tarball())
+        text = text.replace("@PORTABLE_FOLDER@", portable_folder())
         (folder / name).write_text(text)
 
     # The same modes whatever the umask: programs and folders 0755, the rest 0644.
@@ -226,6 +230,21 @@ def release_setting(name):
     return re.search(rf"^set\({name} (\S+)\)$", text, re.M).group(1)
 
 
+def portable_tarball():
+    """The portable korlfix's name (cmake/release-names.txt), with the release's version at its
+    *."""
+    for line in NAMES.read_text().splitlines():
+        name = re.fullmatch(r"portable_tarball='([^']*)'", line)
+        if name:
+            return name.group(1).replace("*", release_setting("KORLFIX_VERSION"))
+    fail(f"{NAMES} names no portable_tarball")
+
+
+def portable_folder():
+    """The one folder the tarball holds: named as it is, without its .tar.* ending."""
+    return portable_tarball().split(".tar.")[0]
+
+
 def pack(folder, tarball):
     date = release_setting("KORLFIX_RELEASE_DATE")
     tarball = tarball.resolve()
@@ -246,13 +265,13 @@ def pack(folder, tarball):
 
 
 def release(deb, out):
-    name = f"korlfix-{release_setting('KORLFIX_VERSION')}-linux-x86_64"
+    name = portable_folder()
     unpacked = out / f"{name}.deb-files"
     shutil.rmtree(unpacked, ignore_errors=True)
     run("dpkg-deb", "-x", deb, unpacked)
     stage(unpacked / "usr/bin/korlfix", out / name)
     shutil.rmtree(unpacked)
-    pack(out / name, out / f"{name}.tar.xz")
+    pack(out / name, out / portable_tarball())
 
 
 def main(argv):

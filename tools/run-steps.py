@@ -15,19 +15,30 @@ The test command (tools/test.sh) installs what the steps need first and runs thi
 
 import glob
 import os
+import re
 import signal
+import string
 import subprocess
 import sys
 import time
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLE = os.path.join(TOP, "tools", "steps.txt")
+NAMES = os.path.join(TOP, "cmake", "release-names.txt")
 COLUMNS = ["step", "needs", "after", "holds", "cores", "secs", "wants", "makes", "command"]
 SKIPPED = 77  # a step that cannot run here, and says why in its last line
 WIDE_AT_ONCE = 2  # steps that build with every core, at the same time
 
 
+def release_names():
+    """The release files' names by NAME, each with a * for its version, for the table's $NAME."""
+    with open(NAMES, encoding="utf-8") as lines:
+        return dict(re.fullmatch(r"([a-z_]+)='([^']*)'", line).groups()
+                    for line in map(str.rstrip, lines) if line and not line.startswith("#"))
+
+
 def read_table():
+    names = release_names()
     steps = {}
     with open(TABLE, encoding="utf-8") as table:
         for number, line in enumerate(table, 1):
@@ -41,6 +52,7 @@ def read_table():
                 step[key] = [] if step[key] == "-" else step[key].split(",")
             step["secs"] = int(step["secs"])
             step["command"] = step["command"].strip()
+            step["makes"] = string.Template(step["makes"]).substitute(names)
             steps[step["step"]] = step
     for step in steps.values():
         for other in step["needs"] + step["after"]:

@@ -1,7 +1,8 @@
 // What the source tree says of itself, checked: each repair of the table where the docs and the
 // tests list the repairs, the number of repairs wherever a text counts them, every file that
-// docs/architecture.md names, and its rooms, which every include must point down. A fourth
-// repair fails here until every place that lists the repairs has it.
+// docs/architecture.md names, and its rooms, which every include must point down; the release
+// files' names where the pages give them. A fourth repair fails here until every place that
+// lists the repairs has it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -252,6 +254,73 @@ TEST(SourceTree, EveryFileTheDevelopersPagesNameExists) {
     if (std::string(PageName) == "docs/architecture.md") {
       EXPECT_GT(Checked, 50);
     }
+  }
+}
+
+// The release files' names as cmake/release-names.txt has them (NAME='PATTERN' lines), each a
+// pattern whose * stands for the version.
+std::vector<std::string> ReleaseNames() {
+  std::ifstream In(Source / "cmake/release-names.txt");
+  const std::regex Line("[a-z_]+='([^']*)'");
+  std::vector<std::string> Names;
+  for (std::string Text; std::getline(In, Text);) {
+    std::smatch Match;
+    if (std::regex_match(Text, Match, Line)) Names.push_back(Match[1]);
+  }
+  return Names;
+}
+
+// The README and the developers' pages, written by hand, name each release file as
+// cmake/release-names.txt does, with <version> or * for the version, and a tarball's folder as
+// the tarball without its .tar.* ending; docs/releasing.md names every one of them. So a name
+// changed there fails here until the pages say it too.
+TEST(SourceTree, TheReadmeAndThePagesNameTheReleaseFilesAsTheListOfNamesDoes) {
+  const std::vector<std::string> Patterns = ReleaseNames();
+  ASSERT_FALSE(Patterns.empty()) << "cmake/release-names.txt names no release file";
+  const auto Versioned = [](std::string Name) {
+    const std::size_t Star = Name.find('*');
+    return Star == std::string::npos ? Name : Name.replace(Star, 1, "<version>");
+  };
+  std::vector<std::string> Known;  // each name and tarball folder, with * and with <version>
+  std::string Listed;
+  for (const std::string& Pattern : Patterns) {
+    std::vector<std::string> Forms = {Pattern};
+    if (const std::size_t Tar = Pattern.find(".tar."); Tar != std::string::npos)
+      Forms.push_back(Pattern.substr(0, Tar));
+    for (const std::string& Form : Forms) {
+      Known.push_back(Form);
+      Known.push_back(Versioned(Form));
+    }
+    Listed += (Listed.empty() ? "" : ", ") + Versioned(Pattern);
+  }
+
+  std::vector<std::string> Texts = {"README.md"};
+  Texts.insert(Texts.end(), std::begin(DevelopersPages), std::end(DevelopersPages));
+  // A name of the program's followed by the version or a * for it, and more after it (a file of
+  // the tree with every ending, `korlfix_driver.*`, is none).
+  const std::regex Mention(R"((korlfix|KorlFix)[A-Za-z0-9_.<>*+-]*)");
+  for (const std::string& Text : Texts) {
+    const std::string Words = FlatText(Source / Text);
+    ASSERT_FALSE(Words.empty()) << Text;
+    for (auto Match = std::sregex_iterator(Words.begin(), Words.end(), Mention);
+         Match != std::sregex_iterator(); ++Match) {
+      std::string Name = Match->str();
+      while (Name.ends_with('.')) Name.pop_back();  // a sentence's end
+      const std::size_t Star = Name.find('*');
+      const bool Release = Name.find("<version>") != std::string::npos ||
+                           (Star != std::string::npos && Star + 1 < Name.size());
+      if (!Release) continue;
+      const bool Named = std::find(Known.begin(), Known.end(), Name) != Known.end();
+      EXPECT_TRUE(Named) << Text << " names the release file " << Name
+                         << ", which cmake/release-names.txt does not: change " << Text
+                         << " to name it as that file does (" << Listed << ")";
+    }
+  }
+  const std::string Releasing = FlatText(Source / "docs/releasing.md");
+  for (const std::string& Pattern : Patterns) {
+    EXPECT_NE(Releasing.find("`" + Versioned(Pattern) + "`"), std::string::npos)
+        << "docs/releasing.md does not name the release file `" << Versioned(Pattern)
+        << "` of cmake/release-names.txt: add it to the page's list of the release files";
   }
 }
 
