@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
@@ -31,29 +31,24 @@ namespace {
 constexpr int ButtonsMask = 0x0000000F;
 constexpr int IconMask = 0x000000F0;
 
-class TModalBox : public QMessageBox {
+// Keeps a box that must be answered from being put away without an answer: by Escape, which
+// a box of Qt's takes for its No, or by a close its frame offers whatever the box asks. A
+// filter rather than a box of our own, whose table of Qt's functions the program would have
+// to bind at every start.
+class TAnswerRequired : public QObject {
  public:
-  TModalBox(QWidget* Owner, bool Cancellable) : QMessageBox(Owner), Cancellable(Cancellable) {}
-
- protected:
-  void keyPressEvent(QKeyEvent* Event) override {
-    if (!Cancellable && Event->matches(QKeySequence::Cancel)) {
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Cancel)) {
       Event->accept();
-      return;
+      return true;
     }
-    QMessageBox::keyPressEvent(Event);
-  }
-
-  void closeEvent(QCloseEvent* Event) override {
-    if (!Cancellable && !clickedButton()) {
+    if (Event->type() == QEvent::Close && !static_cast<QMessageBox*>(Watched)->clickedButton()) {
       Event->ignore();
-      return;
+      return true;
     }
-    QMessageBox::closeEvent(Event);
+    return false;
   }
-
- private:
-  const bool Cancellable;
 };
 
 // A box's buttons, in the order the flags name them, with the answer each gives.
@@ -162,7 +157,9 @@ int ShowModalBox(QWidget* Owner, const TBoxText& Shown, int Flags) {
   const bool Cancellable = Buttons.size() == 1;  // OK alone; Yes and No must be answered
   std::optional<TErrorBoxStyle> Style;           // outlives the box
   if (IconOf(Flags) == QMessageBox::Critical) Style.emplace();
-  TModalBox Box(Owner, Cancellable);
+  TAnswerRequired AnswerRequired;  // outlives the box too
+  QMessageBox Box(Owner);
+  if (!Cancellable) Box.installEventFilter(&AnswerRequired);
   if (Style) Box.setStyle(&*Style);
   Box.setWindowModality(Qt::ApplicationModal);  // first: it would bring the close box back
   Qt::WindowFlags Frame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
