@@ -25,21 +25,22 @@ QString ToQt(std::string_view Text) {
   return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
-// A push button that Enter presses as well as Space, as a focused button in a dialog is.
-class TQtButton : public QPushButton {
+// Has Enter press a focused push button as well as Space, as a focused button in a dialog is.
+// A filter on Qt's own buttons rather than a button of our own, whose table of Qt's functions
+// the program would have to bind at every start.
+class TEnterPresses : public QObject {
  public:
-  using QPushButton::QPushButton;
+  using QObject::QObject;
 
- protected:
-  void keyPressEvent(QKeyEvent* Event) override {
-    const bool Enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
-    if (Enter && !Event->isAutoRepeat() &&
-        (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-      Event->accept();
-      click();
-      return;
-    }
-    QPushButton::keyPressEvent(Event);
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::KeyPress) return false;
+    const auto& Key = static_cast<const QKeyEvent&>(*Event);
+    const bool Enter = Key.key() == Qt::Key_Return || Key.key() == Qt::Key_Enter;
+    if (!Enter || Key.isAutoRepeat() || (Key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    Event->accept();
+    static_cast<QPushButton*>(Watched)->click();
+    return true;
   }
 };
 
@@ -256,12 +257,14 @@ TQtFormPeer::TQtFormPeer(const TFormDescription& Description, TClickSink Click)
 
   // Made in tab order, so that the focus chain is the tab order from the start.
   std::vector<QWidget*> Made;
+  auto* EnterPresses = new TEnterPresses(Window.get());
   for (const TControlDescription* Control : InTabOrder(Description.Controls)) {
     QWidget* Widget = nullptr;
     // One case per kind, without a default: a kind this window cannot make does not compile.
     switch (Control->Kind) {
       case ckButton: {
-        auto* Button = new TQtButton(ToQt(Control->Caption), Window.get());
+        auto* Button = new QPushButton(ToQt(Control->Caption), Window.get());
+        Button->installEventFilter(EnterPresses);
         QObject::connect(Button, &QPushButton::clicked, Button,
                          [Click, Name = std::string(Control->Name)]() noexcept { Click(Name); });
         Widget = Button;
