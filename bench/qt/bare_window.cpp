@@ -14,7 +14,7 @@
 int main(int argc, char** argv) {
   StartLikeTheRepairWindow();
   QApplication App(argc, argv);
-  new TIconLikeTheRepairWindows(App);  // owned by the application
+  GiveTheProgramsIconAfterTheFirstFrame(App);  // as korlfix gives it
   QWidget Window;
   QWidget& Fix = MakeTheBareRepairWindow(Window, argc, argv);
   Fix.setFocus(Qt::OtherFocusReason);

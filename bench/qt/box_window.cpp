@@ -51,7 +51,7 @@ void Press(QWidget& Window, std::string_view Name) {
 int main(int argc, char** argv) {
   StartLikeTheRepairWindow();
   QApplication App(argc, argv);
-  new TIconLikeTheRepairWindows(App);  // owned by the application
+  GiveTheProgramsIconAfterTheFirstFrame(App);  // as korlfix gives it
   QWidget Window;
   QWidget& Fix = MakeTheBareRepairWindow(Window, argc, argv);
   // The controls stand in the description's order among the window's children.

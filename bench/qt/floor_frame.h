@@ -5,17 +5,12 @@
 #pragma once
 
 #include <QApplication>
-#include <QEvent>
-#include <QIcon>
-#include <QImage>
-#include <QPixmap>
-#include <QResource>
 #include <QWidget>
-#include <cstring>
 #include <string_view>
 
 #include "platform/qt/qt_display.h"
 #include "platform/qt/qt_session_bus.h"
+#include "platform/qt/qt_window_icon.h"
 #include "window/Unit1_form.h"
 
 inline QString FloorText(std::string_view Text) {
@@ -30,42 +25,6 @@ inline void StartLikeTheRepairWindow() {
   (void)UnreachableDesktop();
   UseOnlyASessionBusThatRuns();
 }
-
-// korlfix's window icon, set as korlfix sets it: built in as the pixels of the sizes a title
-// bar and a task list draw, given to every window once the first has drawn its first frame.
-class TIconLikeTheRepairWindows : public QObject {
- public:
-  explicit TIconLikeTheRepairWindows(QApplication& App) : QObject(&App) {
-    App.installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() == QEvent::Paint && Watched->isWidgetType() &&
-        static_cast<QWidget*>(Watched)->isWindow()) {
-      parent()->removeEventFilter(this);
-      QMetaObject::invokeMethod(
-          this,
-          [this]() noexcept {
-            QIcon Icon;
-            for (const int Size : {16, 24, 32, 48}) {
-              const QByteArray Pixels =
-                  QResource(QStringLiteral(":/korlfix/window/korlfix-%1.argb").arg(Size))
-                      .uncompressedData();
-              QImage Image(Size, Size, QImage::Format_ARGB32_Premultiplied);
-              if (Pixels.size() != Image.sizeInBytes()) continue;
-              std::memcpy(Image.bits(), Pixels.constData(),
-                          static_cast<std::size_t>(Pixels.size()));
-              Icon.addPixmap(QPixmap::fromImage(std::move(Image)));
-            }
-            QApplication::setWindowIcon(Icon);
-            deleteLater();
-          },
-          Qt::QueuedConnection);
-    }
-    return false;
-  }
-};
 
 inline void MakeLikeTheRepairWindow(QWidget& Window) {
   const TFormDescription& Form = Form1Description;
